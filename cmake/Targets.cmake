@@ -1,0 +1,147 @@
+# The kinds of target in this project. Each takes the .cpp files of its folder, and these arguments:
+#   USES  our own libraries, by folder (base, platform_gfx, ui_kit)
+#   QT    Qt modules
+#   PKG   pkg-config modules, private to the target
+#   LIBS  any other library, private to the target
+
+# Adds every folder below `root` that has a CMakeLists.txt, so that a new folder edits no shared file.
+function(vellmore_add_folders root)
+    file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${root}/CMakeLists.txt)
+    foreach(list IN LISTS lists)
+        cmake_path(GET list PARENT_PATH folder)
+        add_subdirectory(${folder})
+    endforeach()
+endfunction()
+
+set(VELLMORE_CORE_HEADERS <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <deque> <functional> <map>
+    <memory> <mutex> <optional> <set> <span> <thread> <unordered_map> <variant> <vector>
+    <QCoreApplication> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QMap> <QPointer> <QProperty> <QRectF> <QSet> <QString>
+    <QStringList> <QTimer> <QUrl> <QVariant>)
+set(VELLMORE_WIDGET_HEADERS <QAbstractButton> <QApplication> <QBoxLayout> <QKeyEvent> <QLabel> <QLineEdit> <QMenu> <QPainter>
+    <QPainterPath> <QWidget>)
+
+function(_vellmore_precompiled name optimisation module)
+    file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/empty.cpp CONTENT "")
+    add_library(pch_${name} OBJECT ${PROJECT_BINARY_DIR}/empty.cpp)
+    target_compile_options(pch_${name} PRIVATE ${optimisation})
+    target_link_libraries(pch_${name} PRIVATE Qt6::${module})
+    target_precompile_headers(pch_${name} PRIVATE ${VELLMORE_CORE_HEADERS} ${ARGN})
+    set_target_properties(pch_${name} PROPERTIES OPTIMISATION ${optimisation} QT_MODULE ${module})
+endfunction()
+_vellmore_precompiled(hot -O2 Core)
+_vellmore_precompiled(cold ${VELLMORE_COLD_OPTIMISATION} Core)
+_vellmore_precompiled(widgets ${VELLMORE_COLD_OPTIMISATION} Widgets ${VELLMORE_WIDGET_HEADERS})
+_vellmore_precompiled(tests -O0 Widgets ${VELLMORE_WIDGET_HEADERS} <gtest/gtest.h> <nlohmann/json.hpp>)
+
+macro(_vellmore_parse)
+    cmake_parse_arguments(ARG "HOT;DESKTOP" "" "USES;QT;PKG;LIBS;SOURCES" ${ARGN})
+    if(NOT ARG_SOURCES)
+        file(GLOB ARG_SOURCES CONFIGURE_DEPENDS *.cpp)
+    endif()
+    # src/platform/gfx is "platform_gfx", tests/ui/main-window is "ui_main_window".
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    string(REGEX REPLACE "^(src|tests)/" "" folder ${folder})
+    string(MAKE_C_IDENTIFIER ${folder} folder)
+endmacro()
+
+function(_vellmore_configure target pch)
+    get_target_property(optimisation pch_${pch} OPTIMISATION)
+    get_target_property(module pch_${pch} QT_MODULE)
+    target_compile_options(${target} PRIVATE ${optimisation})
+    target_precompile_headers(${target} REUSE_FROM pch_${pch})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    list(TRANSFORM ARG_USES PREPEND vellmore_)
+    list(TRANSFORM ARG_QT PREPEND Qt6::)
+    target_link_libraries(${target} PUBLIC ${ARG_USES} Qt6::${module} ${ARG_QT} PRIVATE ${ARG_LIBS})
+    foreach(package IN LISTS ARG_PKG)
+        pkg_check_modules(PKG_${package} REQUIRED QUIET IMPORTED_TARGET ${package})
+        target_link_libraries(${target} PRIVATE PkgConfig::PKG_${package})
+    endforeach()
+endfunction()
+
+macro(_vellmore_choose_pch)
+    if(ARG_HOT)
+        set(pch hot)
+    elseif(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/tests/")
+        set(pch tests)
+    elseif(folder MATCHES "^(ui_|app$)")
+        set(pch widgets)
+    else()
+        set(pch cold)
+    endif()
+endmacro()
+
+# The library vellmore_<folder>. HOT: it works on pixels or samples, and is optimised in every preset.
+function(vellmore_library)
+    _vellmore_parse(${ARGN})
+    _vellmore_choose_pch()
+    add_library(vellmore_${folder} STATIC ${ARG_SOURCES} ${PROJECT_BINARY_DIR}/empty.cpp)
+    _vellmore_configure(vellmore_${folder} ${pch})
+endfunction()
+
+# A program that ships, built as bin/<name>.
+function(vellmore_program name)
+    _vellmore_parse(${ARGN})
+    _vellmore_choose_pch()
+    add_executable(${name} ${ARG_SOURCES})
+    _vellmore_configure(${name} ${pch})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+    add_dependencies(${name} resources)
+    install(TARGETS ${name})
+endfunction()
+
+# The test program tests/<folder>_tests, or tests/<name> when a name comes first. CTest runs each case in a process of its
+# own. DESKTOP: the process puts itself on a private desktop (tests/support/private-desktop).
+function(vellmore_tests)
+    _vellmore_parse(${ARGN})
+    set(name ${folder}_tests)
+    if(ARG_UNPARSED_ARGUMENTS)
+        set(name ${ARG_UNPARSED_ARGUMENTS})
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    list(APPEND ARG_USES support support_main)
+    _vellmore_configure(${name} tests)
+    if(ARG_DESKTOP)
+        target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/main/OnDesktop.cpp)
+    endif()
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+    add_dependencies(${name} resources)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX ${folder}. PROPERTIES TIMEOUT 300)
+endfunction()
+
+# The benchmark bench/<name>_bench, from SOURCES, which bring their own main(). The target "benches" builds them all.
+add_custom_target(benches)
+function(vellmore_bench name)
+    _vellmore_parse(${ARGN})
+    add_executable(${name}_bench EXCLUDE_FROM_ALL ${ARG_SOURCES})
+    list(APPEND ARG_LIBS benchmark::benchmark)
+    _vellmore_configure(${name}_bench hot)
+    set_target_properties(${name}_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
+    add_dependencies(${name}_bench resources)
+    add_dependencies(benches ${name}_bench)
+endfunction()
+
+# The libFuzzer program fuzz/<name>_fuzzer, from SOURCES: the entry point, and the files under test so that they are
+# instrumented. It is built by Clang, whatever builds the rest. The target "fuzzers" builds them all.
+add_custom_target(fuzzers)
+function(vellmore_fuzzer name)
+    _vellmore_parse(${ARGN})
+    list(TRANSFORM ARG_USES PREPEND vellmore_ OUTPUT_VARIABLE libraries)
+    set(includes "$<TARGET_PROPERTY:${name}_fuzzer,INCLUDE_DIRECTORIES>")
+    foreach(source IN LISTS ARG_SOURCES)
+        cmake_path(ABSOLUTE_PATH source)
+        cmake_path(GET source STEM stem)
+        set(object ${CMAKE_CURRENT_BINARY_DIR}/${name}-${stem}.o)
+        add_custom_command(OUTPUT ${object} DEPENDS ${source} DEPFILE ${object}.d COMMAND_EXPAND_LISTS VERBATIM
+            COMMAND clang++ -std=gnu++20 -O1 -g1 -fPIC -DQT_NO_KEYWORDS -fsanitize=fuzzer-no-link,address
+                "-I$<JOIN:${includes},;-I>" -MD -MF ${object}.d -c ${source} -o ${object})
+        list(APPEND objects ${object})
+    endforeach()
+    add_executable(${name}_fuzzer EXCLUDE_FROM_ALL ${objects} ${PROJECT_BINARY_DIR}/empty.cpp)
+    file(GLOB runtime /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-${CMAKE_SYSTEM_PROCESSOR}.a)
+    list(POP_BACK runtime newest)
+    target_link_libraries(${name}_fuzzer PRIVATE ${libraries} ${ARG_LIBS} ${newest})
+    target_link_options(${name}_fuzzer PRIVATE -fsanitize=address)
+    set_target_properties(${name}_fuzzer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+    add_dependencies(fuzzers ${name}_fuzzer)
+endfunction()
