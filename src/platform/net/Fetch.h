@@ -1,0 +1,15 @@
+// The two things a coroutine on the main thread waits for: an HTTP answer and the clock. Both throw
+// `Cancelled` when their token stops.
+#pragma once
+
+#include "base/Clock.h"
+#include "platform/net/Async.h"
+#include "platform/net/Http.h"
+
+namespace vellmore::net {
+
+Task<HttpResponse> fetch(HttpRequest request, std::stop_token stop);
+
+Task<> sleep(Scheduler& scheduler, double seconds, std::stop_token stop);
+
+} // namespace vellmore::net
