@@ -32,6 +32,7 @@ _vellmore_precompiled(hot -O2 Core)
 _vellmore_precompiled(cold ${VELLMORE_COLD_OPTIMISATION} Core)
 _vellmore_precompiled(widgets ${VELLMORE_COLD_OPTIMISATION} Widgets ${VELLMORE_WIDGET_HEADERS})
 _vellmore_precompiled(tests -O0 Widgets ${VELLMORE_WIDGET_HEADERS} <gtest/gtest.h> <nlohmann/json.hpp>)
+target_compile_definitions(pch_tests PRIVATE GTEST_HAS_PTHREAD=1) # as linking GoogleTest does
 
 macro(_vellmore_parse)
     cmake_parse_arguments(ARG "HOT;DESKTOP" "" "USES;QT;PKG;LIBS;SOURCES" ${ARGN})

@@ -5,9 +5,9 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 #include <cmath>
+#include <unicode/ubrk.h>
 
 namespace vellmore {
 namespace {
@@ -92,8 +92,12 @@ QString L(const QString& key)
 QStringList graphemes(const QString& text)
 {
     QStringList result;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    for (qsizetype start = 0, end; (end = finder.toNextBoundary()) > 0; start = end)
+    // ICU, because Qt 6.4 cuts a flag in two when it follows another emoji.
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UBreakIterator, void (*)(UBreakIterator*)> breaks(
+        ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(text.constData()), static_cast<int>(text.size()), &status),
+        ubrk_close);
+    for (int start = 0, end = 0; breaks && (end = ubrk_next(breaks.get())) != UBRK_DONE; start = end)
         result << text.sliced(start, end - start);
     return result;
 }
