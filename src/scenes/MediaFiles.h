@@ -1,0 +1,20 @@
+// The user's pictures and videos. Scenes, their duplicates and templates share the files of the overlays folder by name, so a
+// file goes only once nothing names it. Any thread; copying waits for the disk.
+#pragma once
+
+#include "base/Files.h"
+#include "model/AppSettings.h"
+
+namespace vellmore::MediaFiles {
+
+// The overlay files of these scenes, on both canvases.
+std::set<QString> usedBy(const std::vector<StudioScene>& scenes);
+// Deletes those of `files` that no scene and no template of `settings` uses.
+void deleteUnused(const std::set<QString>& files, const AppSettings& settings);
+
+// A name that no file has yet.
+QString freshName(const QString& extension);
+// Never overwrites, and a failure leaves no part of the file.
+Failure copy(const QString& source, const QString& destination);
+
+} // namespace vellmore::MediaFiles
