@@ -1,0 +1,307 @@
+// The centre of the studio: it holds the settings and all the state that views follow, owns every component, and sequences
+// them. Main thread only; the render and sound threads see nothing of it but `Shared`.
+//
+// Members are listed by topic, and each topic is implemented in its own StudioEngine+Topic.cpp. Views read published state
+// as `engine.isLive()`. They may assign what is theirs to show (`engine.alert = {}`); where a setter exists, they use it.
+#pragma once
+
+#include "base/DisplayLayer.h"
+#include "base/MainThread.h"
+#include "base/Published.h"
+#include "base/SerialQueue.h"
+#include "live/Health.h"
+#include "model/AppSettings.h"
+#include "model/EditorSelection.h"
+#include "model/FrameRateGovernor.h"
+
+#include <QRectF>
+
+namespace vellmore {
+
+class AlbumPlayer;
+class AudioCapture;
+class AudioMaster;
+class AudioMixer;
+class BrowserSources;
+class CameraCapture;
+class Compositor;
+class Dialogs;
+class PluginHost;
+class Recorder;
+class RenderLoop;
+class ReplayBuffer;
+class ScreenCaptures;
+class StingerPlayer;
+class StreamSession;
+class SyncCalibrator;
+class VideoPlayers;
+namespace desktop {
+class AwakeActivity;
+class SystemMonitor;
+} // namespace desktop
+
+class StudioEngine {
+public:
+    // Loads the settings and starts the studio. Every wait of the engine goes through `scheduler`.
+    explicit StudioEngine(Scheduler& scheduler = Scheduler::main());
+    ~StudioEngine();
+
+    // Stops every output and capture and saves the settings. `finished` is called once the recordings are whole.
+    void shutdown(std::function<void()> finished);
+
+    Scheduler& scheduler;
+    // Set by the main window, and never null while a view can call the engine.
+    Dialogs* dialogs = nullptr;
+
+    // ---- Settings ----
+
+    // Hold no reference into the record across a write.
+    const AppSettings& settings() const { return m_settings(); }
+    // Every write applies its differences to the components at once, and is saved shortly after.
+    void setSettings(AppSettings record);
+    void updateSettings(const std::function<void(AppSettings&)>& edit);
+    void replaceSettings(AppSettings record);
+    void restoreSettings(const QString& path);
+
+    // ---- Messages and sheets ----
+
+    struct BannerAction {
+        QString title;
+        std::function<void()> run;
+    };
+
+    Published<std::optional<QString>> banner;
+    Published<std::optional<BannerAction>> bannerAction;
+    Published<std::optional<QString>> alert;
+    Published<bool> showOnboarding;
+    Published<bool> showProblemReport;
+    Published<bool> crashedLastTime;
+    QString problemReportDraft;
+
+    void showBanner(const QString& text, bool sound = false, std::optional<BannerAction> action = {}, double seconds = 8);
+    // Without sound or delay. Nothing hides the banner, and its button with it.
+    void setBanner(std::optional<QString> text);
+
+    void perform(StudioAction action);
+
+    // ---- Choosing a scene ----
+
+    Published<Uuid> editingSceneID;
+    Published<std::optional<std::vector<StudioScene>>> draftScenes; // the working copies, during a drag
+    Published<std::optional<EditorSelection>> selection;
+    std::map<QString, QRectF> selectionZones;
+
+    const StudioScene& liveScene() const;
+    const StudioScene& editingScene() const;
+    void selectScene(Uuid id);
+    void transitionToEditedScene();
+    void setStudioMode(bool on);
+    void toggleSelection(EditorSelection item);
+    void setCamera2(std::optional<QString> id);
+    void setCamera3(std::optional<QString> id);
+    // Restore what the live scene's tab remembers.
+    void applyTabAudio();
+    void applyTabCameras();
+    void syncMedia();
+
+    // ---- Editing scenes ----
+
+    Published<double> stingerDuration;
+
+    // ---- The picture ----
+
+    // What the render and sound threads need to know. They copy `state` under the lock, and work on their copy.
+    struct Shared {
+        struct State {
+            CanvasFormat previewFormat = CanvasFormat::horizontal;
+            std::shared_ptr<const SceneFormat> previewScene; // what studio mode prepares; null when that is the program
+            std::vector<std::shared_ptr<StreamSession>> sessions;
+            std::vector<CanvasFormat> recordFormats;
+            double recordScale = 1;
+            bool recordClean = false;
+            std::optional<CanvasFormat> replayFormat;
+            std::optional<CanvasFormat> replayOtherFormat;
+            std::optional<CanvasFormat> virtualCamera;
+            bool fullscreen = false;
+            int fps = 30;
+            HostTime offsetHostTicks = 0;
+            bool muted = false;
+            bool cameraHidden = false;
+        };
+
+        State snapshot() const;
+        // `change` runs under the lock: it stores fields and calls nothing.
+        void update(const std::function<void(State&)>& change);
+
+    private:
+        mutable std::mutex m_lock;
+        State m_state;
+    };
+
+    const std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+    std::shared_ptr<Compositor> compositor;
+    std::shared_ptr<StingerPlayer> stinger;
+    DisplayLayer previewLayer;
+    DisplayLayer programLayer;
+    DisplayLayer fullscreenLayer;
+    Published<bool> isFullscreen; // the full-screen window follows it
+    Published<bool> audioMuted;
+    Published<bool> cameraHidden;
+
+    void applyShared();
+    void setAudioMuted(bool muted);
+    void setCameraHidden(bool hidden);
+    void toggleFullscreen();
+    // The chosen rate, unless the machine has forced a lower one for now.
+    int outputFPS() const;
+    int sessionFPS() const { return outputFPS(); }
+    void restoreChosenFrameRate();
+
+    // ---- The tick, and health ----
+
+    using HealthItem = vellmore::HealthItem;
+
+    Published<QDateTime> now;
+    Published<std::vector<HealthItem>> health;
+    bool meterUpdatesPaused = false;
+    std::shared_ptr<desktop::SystemMonitor> systemMonitor;
+
+    HealthItem::Level healthLevel() const;
+    int memoryPressure() const { return m_memoryPressure; }
+    std::optional<std::int64_t> freeDiskSpace() const;
+    static int appMemoryMB();
+    static int machineMemoryGB();
+
+    // ---- Video sources ----
+
+    std::shared_ptr<CameraCapture> camera, camera2, camera3;
+    std::shared_ptr<ScreenCaptures> screens;
+    std::shared_ptr<VideoPlayers> videos;
+    std::shared_ptr<BrowserSources> browsers;
+    std::shared_ptr<SyncCalibrator> syncCalibrator;
+    Published<std::optional<QString>> cameraError, camera2Error, camera3Error;
+    Published<std::map<ScreenSource, QString>> screenStatuses;
+    Published<std::map<ScreenSource, double>> screenAspects;
+    Published<std::optional<int>> syncCalibrationLeft;
+
+    // ---- Sound ----
+
+    std::shared_ptr<AudioCapture> audio, mic, guestAudio, discordAudio, crowdAudio;
+    std::shared_ptr<AudioMixer> mixer;
+    std::shared_ptr<AudioMaster> master;
+    std::shared_ptr<AlbumPlayer> album;
+    std::shared_ptr<PluginHost> pluginHost;
+
+    // ---- Going live ----
+
+    Published<bool> isLive;
+    Published<std::optional<QDateTime>> liveStartedAt;
+    Published<bool> showGoLiveConfirm;
+    Published<std::set<Platform>> platformsWithKey;
+
+    // ---- Recording and replay ----
+
+    std::shared_ptr<Recorder> recorder;
+    std::shared_ptr<ReplayBuffer> replay, replayOther;
+    Published<bool> isRecording;
+    Published<std::optional<QDateTime>> recordStartedAt;
+    Published<bool> isReplayOn;
+
+    // ---- Virtual camera and microphone ----
+
+    Published<bool> isVirtualCameraOn;
+
+    // ---- Accounts, chat and alerts ----
+
+    // ---- Captions ----
+
+    // ---- Remote control, hot keys and floating windows ----
+
+private:
+    // ---- Start-up and shutdown ----
+
+    void createComponents();
+    void setUpCompositor();
+    void deferredStartUp();
+    // Call after each change of isLive, isRecording or isVirtualCameraOn.
+    void stayAwake();
+
+    Lifetime m_lifetime;
+    std::shared_ptr<desktop::AwakeActivity> m_awakeActivity;
+
+    // ---- Settings ----
+
+    void settingsChanged(const AppSettings& previous);
+    void applySceneChanges(const AppSettings& previous);
+    void applyPictureChanges(const AppSettings& previous);
+    void applyMixChanges(const AppSettings& previous);
+    void applySourceChanges(const AppSettings& previous);
+    void switchMainSource(const AppSettings& previous);
+    void scheduleSave();
+
+    Published<AppSettings> m_settings;
+    std::optional<QString> m_micBeforeVoiceSource;
+    Timer m_saveWork;
+    SerialQueue m_saveQueue{"korvi.settings"};
+    Timer m_bannerWork;
+
+    // ---- Choosing a scene ----
+
+    std::optional<SceneTab> liveTab() const;
+    void updateLiveTab(const std::function<void(SceneTab&)>& edit);
+    void rememberTabAudio();
+    void rememberTabOffset(double previous);
+    void rememberTabCameras();
+    void chooseGameCameras();
+
+    // ---- Editing scenes ----
+
+    // ---- The picture ----
+
+    void startRenderLoop();
+    void startCamera(int slot);
+    void adaptFrameRate(double renderRate, const RenderStatistics& render);
+    void applySessionFrameRate(int previous);
+
+    std::shared_ptr<RenderLoop> m_renderLoop;
+    FrameRateGovernor m_fpsGovernor;
+
+    // ---- The tick, and health ----
+
+    void tick();
+    void checkBattery();
+    void checkDisk();
+    void memoryPressureChanged(int level);
+    void measureScreens();
+    void logVideoDiagnostics();
+    void updateHealth(double seconds, const RenderStatistics& render, const std::array<double, 3>& cameraFPS);
+
+    Timer m_uiTimer;
+    std::int64_t m_tickCount = 0;
+    bool m_batteryWarned = false;
+    int m_memoryPressure = 0;
+    int m_memoryHintLevel = 0;
+    double m_lastDiagLog = 0;
+    double m_lastCPUTime = 0;
+    std::map<Platform, int> m_lastDropped;
+
+    // ---- Video sources ----
+
+    // ---- Sound ----
+
+    // ---- Going live ----
+
+    // ---- Recording and replay ----
+
+    bool m_recordingStartedByLive = false;
+
+    // ---- Virtual camera and microphone ----
+
+    // ---- Accounts, chat and alerts ----
+
+    // ---- Captions ----
+
+    // ---- Remote control, hot keys and floating windows ----
+};
+
+} // namespace vellmore
