@@ -80,7 +80,8 @@ function(vellmore_library)
     _vellmore_configure(vellmore_${folder} ${pch})
 endfunction()
 
-# A program that ships, built as bin/<name>.
+# A program that ships, built as bin/<name>. The target "programs" builds them all.
+add_custom_target(programs)
 function(vellmore_program name)
     _vellmore_parse(${ARGN})
     _vellmore_choose_pch()
@@ -88,6 +89,7 @@ function(vellmore_program name)
     _vellmore_configure(${name} ${pch})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
     add_dependencies(${name} resources)
+    add_dependencies(programs ${name})
     install(TARGETS ${name})
 endfunction()
 

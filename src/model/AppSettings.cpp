@@ -114,18 +114,31 @@ std::optional<ScreenSource> AppSettings::guestSource() const
     return guestApp ? std::optional(ScreenSource::window(*guestApp, {})) : std::nullopt;
 }
 
+void AppSettings::visitDrawn(const std::vector<StudioScene>& shown, const ContentVisitor& visit) const
+{
+    const auto descend = [&](auto& self, const SceneFormat& content, CanvasFormat format, int depth) -> void {
+        visit(content, format);
+        for (const NestedScene& nested : content.nested) {
+            const StudioScene* inner = nested.visible && depth < NestedScene::deepest ? scene(nested.sceneID) : nullptr;
+            if (inner)
+                self(self, (*inner)[format], format, depth + 1);
+        }
+    };
+    for (const StudioScene& shownScene : shown) {
+        for (const CanvasFormat format : allCases<CanvasFormat>())
+            descend(descend, shownScene[format], format, 0);
+    }
+}
+
 std::set<ScreenSource> AppSettings::screenSources(const std::vector<StudioScene>& shown) const
 {
     std::set<ScreenSource> sources;
-    for (const StudioScene& shownScene : shown) {
-        for (const CanvasFormat format : allCases<CanvasFormat>()) {
-            const SceneFormat& content = shownScene[format];
-            if (usesScreen(content.layout))
-                sources.insert(content.screenSource);
-            if (content.showGuest && guestApp)
-                sources.insert(*guestSource());
-        }
-    }
+    visitDrawn(shown, [&](const SceneFormat& content, CanvasFormat) {
+        if (usesScreen(content.layout))
+            sources.insert(content.screenSource);
+        if (content.showGuest && guestApp)
+            sources.insert(*guestSource());
+    });
     return sources;
 }
 

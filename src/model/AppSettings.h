@@ -141,6 +141,9 @@ struct AppSettings {
     std::optional<QString>& camera(int slot);
 
     std::optional<ScreenSource> guestSource() const;
+    // Visits both formats of these scenes, and of the scenes nested in them as deep as they are drawn.
+    using ContentVisitor = std::function<void(const SceneFormat&, CanvasFormat)>;
+    void visitDrawn(const std::vector<StudioScene>& shown, const ContentVisitor& visit) const;
     // The displays and windows that these scenes need captured.
     std::set<ScreenSource> screenSources(const std::vector<StudioScene>& shown) const;
 

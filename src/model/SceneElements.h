@@ -86,6 +86,8 @@ struct BrowserItem {
 
 // Another scene drawn inside this one.
 struct NestedScene {
+    static constexpr int deepest = 2; // Levels that are drawn; it also ends a scene that nests itself.
+
     Uuid id = Uuid::create();
     Uuid sceneID{};
     FrameBox box{};
