@@ -1,0 +1,46 @@
+// Ownership of XCB's replies, for the files of this folder that speak to the X server. Any thread.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace vellmore {
+
+struct XcbFree {
+    void operator()(void* memory) const { std::free(memory); }
+};
+
+template <typename Reply>
+using XcbReply = std::unique_ptr<Reply, XcbFree>;
+
+// Waits for a request's reply; null when it failed, as it does for a window that has just closed.
+template <typename Reply, typename Cookie>
+XcbReply<Reply> awaitReply(
+    xcb_connection_t* connection, Reply* (*fetch)(xcb_connection_t*, Cookie, xcb_generic_error_t**), Cookie cookie)
+{
+    xcb_generic_error_t* error = nullptr;
+    XcbReply<Reply> reply(fetch(connection, cookie, &error));
+    std::free(error);
+    return reply;
+}
+
+inline bool succeeded(xcb_connection_t* connection, xcb_void_cookie_t checkedRequest)
+{
+    return !XcbReply<xcb_generic_error_t>(xcb_request_check(connection, checkedRequest));
+}
+
+inline XcbReply<xcb_get_geometry_reply_t> geometryOf(xcb_connection_t* connection, xcb_drawable_t drawable)
+{
+    return awaitReply(connection, xcb_get_geometry_reply, xcb_get_geometry(connection, drawable));
+}
+
+inline bool isViewable(xcb_connection_t* connection, xcb_window_t window)
+{
+    const auto attributes =
+        awaitReply(connection, xcb_get_window_attributes_reply, xcb_get_window_attributes(connection, window));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+}
+
+} // namespace vellmore
