@@ -1,0 +1,312 @@
+#include "accounts/Keychain.h"
+
+#include "base/Json.h"
+#include "base/SerialQueue.h"
+#include "base/Text.h"
+#include "platform/secrets/SecretStore.h"
+
+#include <map>
+
+namespace vellmore::Keychain {
+namespace {
+
+using SecretStore::Status;
+using Entries = std::map<QString, QString>;
+
+// The longest that a keyring which does not answer holds up its callers, all of them together.
+constexpr std::chrono::seconds patience{5};
+
+SecretStore::Item vaultItem()
+{
+    return {"Vellmore Live", "clés et comptes"};
+}
+
+struct Vault {
+    Entries keys; // by platform
+    Entries secrets; // by name
+    bool operator==(const Vault&) const = default;
+};
+
+std::optional<Entries> decodeEntries(const Json& json)
+{
+    if (!json.is_object())
+        return std::nullopt;
+    Entries entries;
+    for (const auto& [name, value] : json.items()) {
+        const auto text = asString(value);
+        if (!text)
+            return std::nullopt;
+        entries[QString::fromStdString(name)] = *text;
+    }
+    return entries;
+}
+
+std::optional<Vault> decode(const QByteArray& bytes)
+{
+    const Json json = parseJson(bytes).value_or(Json());
+    const auto keys = decodeEntries(member(json, "keys"));
+    const auto secrets = decodeEntries(member(json, "secrets"));
+    return keys && secrets ? std::optional(Vault{*keys, *secrets}) : std::nullopt;
+}
+
+Json encodeEntries(const Entries& entries)
+{
+    Json json = Json::object();
+    for (const auto& [name, value] : entries)
+        json[name.toStdString()] = value;
+    return json;
+}
+
+Status write(const Vault& vault)
+{
+    const Json json{{"keys", encodeEntries(vault.keys)}, {"secrets", encodeEntries(vault.secrets)}};
+    return SecretStore::write(vaultItem(), "Vellmore Live — clés de stream et comptes", dumpJson(json));
+}
+
+// Earlier versions kept one item for each key and each secret.
+Vault migrateOldEntries()
+{
+    Vault vault;
+    std::vector<SecretStore::Item> migrated;
+    const auto take = [&](const SecretStore::Item& item, Entries& entries) {
+        if (const auto reading = SecretStore::read(item); reading.status == Status::ok) {
+            entries[item.account] = QString::fromUtf8(reading.value);
+            migrated.push_back(item);
+        }
+    };
+    const QString oldKeys = "Korvi Studio stream keys";
+    for (const QString& account : SecretStore::accountsOf(oldKeys)) {
+        if (fromRawValue<Platform>(account))
+            take({oldKeys, account}, vault.keys);
+    }
+    const QString oldSecrets = "Korvi Studio accounts";
+    for (const QString& account : SecretStore::accountsOf(oldSecrets))
+        take({oldSecrets, account}, vault.secrets);
+
+    if (!migrated.empty() && write(vault) == Status::ok && decode(SecretStore::read(vaultItem()).value) == vault) {
+        for (const SecretStore::Item& item : migrated)
+            SecretStore::remove(item);
+    }
+    return vault;
+}
+
+// The next change overwrites a vault that we cannot decode, and its owner may yet want what is in it.
+Status keepCopy(const QByteArray& undecodable)
+{
+    return SecretStore::write(
+        {vaultItem().service, "clés et comptes (copie illisible)"}, "Vellmore Live — copie de clés illisibles", undecodable);
+}
+
+struct Loaded {
+    Status status = Status::ok;
+    Vault vault;
+};
+
+Loaded load()
+{
+    const SecretStore::Reading reading = SecretStore::read(vaultItem());
+    if (reading.status == Status::locked || reading.status == Status::unavailable)
+        return {reading.status};
+    if (const auto vault = decode(reading.value))
+        return {Status::ok, *vault};
+    if (const Status copied = reading.value.isEmpty() ? Status::ok : keepCopy(reading.value); copied != Status::ok)
+        return {copied};
+    return {Status::ok, migrateOldEntries()};
+}
+
+Failure describe(Status status)
+{
+    if (status == Status::ok)
+        return std::nullopt;
+    if (status == Status::locked)
+        return L("Le trousseau de clés est verrouillé : déverrouille-le, puis réessaie.");
+    return L("Aucun trousseau de clés ne répond : les clés de stream et les comptes ne peuvent être ni lus ni enregistrés. "
+             "Installe ou lance GNOME Keyring, KWallet ou KeePassXC.");
+}
+
+// The vault in memory. The keyring is only ever called from the two queues, so a caller can stop waiting for it.
+class Store {
+public:
+    std::optional<QString> find(Entries Vault::*entries, const QString& name)
+    {
+        std::unique_lock lock(m_mutex);
+        if (ensureLoaded(lock) != Status::ok)
+            return std::nullopt;
+        const Entries& known = (*m_cache).*entries;
+        const auto found = known.find(name);
+        return found == known.end() ? std::nullopt : std::optional(found->second);
+    }
+
+    Failure set(Entries Vault::*entries, const QString& name, const QString& value)
+    {
+        std::unique_lock lock(m_mutex);
+        m_mayPrompt = true; // the user is at work on a credential, so asking again is no nuisance
+        if (const Status status = ensureLoaded(lock); status != Status::ok)
+            return describe(status);
+        Vault changed = *m_cache;
+        if (value.isEmpty())
+            (changed.*entries).erase(name);
+        else
+            (changed.*entries)[name] = value;
+        if (changed == *m_cache && !m_unsaved)
+            return std::nullopt;
+        m_cache = changed; // even if the write fails, the change holds for this run
+        m_unsaved = true;
+        return describe(synchronise(lock));
+    }
+
+    Failure problem()
+    {
+        std::unique_lock lock(m_mutex);
+        return describe(ensureLoaded(lock));
+    }
+
+    void setListener(std::function<void()> listener)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_listener = std::move(listener);
+    }
+
+    void forget()
+    {
+        m_queue.sync([this] {
+            const std::lock_guard lock(m_mutex);
+            m_cache.reset();
+            m_unsaved = false;
+        });
+    }
+
+private:
+    Status ensureLoaded(std::unique_lock<std::mutex>& lock)
+    {
+        const Status status = m_cache ? Status::ok : synchronise(lock);
+        if (m_cache)
+            return Status::ok;
+        m_missed = true;
+        return status == Status::ok ? Status::unavailable : status;
+    }
+
+    // Has the queue load or save, and waits for it, unless the keyring has already been silent for too long.
+    Status synchronise(std::unique_lock<std::mutex>& lock)
+    {
+        const std::uint64_t ticket = ++m_asked;
+        if (!std::exchange(m_posted, true))
+            m_queue.post([this] { serve(); });
+        if (ticket == m_served + 1)
+            m_giveUpAt = std::chrono::steady_clock::now() + patience;
+        const bool served = m_progress.wait_until(lock, m_giveUpAt, [&] { return m_served >= ticket; });
+        return served ? m_status : Status::unavailable;
+    }
+
+    void serve()
+    {
+        std::unique_lock lock(m_mutex);
+        m_posted = false;
+        const std::uint64_t ticket = m_asked;
+        m_status = m_cache ? save(lock) : fill(lock);
+        m_served = ticket;
+        m_giveUpAt = std::chrono::steady_clock::now() + patience;
+        m_progress.notify_all();
+        if (m_status == Status::locked && std::exchange(m_mayPrompt, false) && !std::exchange(m_prompting, true))
+            m_promptQueue.post([this] { prompt(); });
+        if (m_cache && std::exchange(m_missed, false) && m_listener) {
+            const auto listener = m_listener;
+            lock.unlock();
+            listener();
+        }
+    }
+
+    Status fill(std::unique_lock<std::mutex>& lock)
+    {
+        lock.unlock();
+        const Loaded loaded = load();
+        lock.lock();
+        if (loaded.status == Status::ok)
+            m_cache = loaded.vault;
+        return loaded.status;
+    }
+
+    Status save(std::unique_lock<std::mutex>& lock)
+    {
+        if (!m_unsaved)
+            return Status::ok;
+        const Vault vault = *m_cache;
+        lock.unlock();
+        const Status status = write(vault);
+        lock.lock();
+        m_unsaved = status != Status::ok || m_cache != vault;
+        return status;
+    }
+
+    void prompt()
+    {
+        const Status status = SecretStore::unlock(vaultItem());
+        std::unique_lock lock(m_mutex);
+        m_prompting = false;
+        if (status == Status::ok)
+            synchronise(lock);
+    }
+
+    std::mutex m_mutex; // guards all below, and is never held while calling the keyring
+    std::condition_variable m_progress;
+    std::optional<Vault> m_cache; // nothing until a load succeeds: an unreadable vault is never overwritten
+    bool m_unsaved = false;
+    bool m_missed = false;
+    bool m_mayPrompt = true;
+    bool m_prompting = false;
+    std::function<void()> m_listener;
+
+    bool m_posted = false;
+    std::uint64_t m_asked = 0;
+    std::uint64_t m_served = 0;
+    Status m_status = Status::ok;
+    std::chrono::steady_clock::time_point m_giveUpAt;
+
+    SerialQueue m_queue{"korvi.keychain"};
+    SerialQueue m_promptQueue{"korvi.keychain.prompt"};
+};
+
+Store& store()
+{
+    static Store& instance = *new Store; // never destroyed: quitting must not wait for an open password prompt
+    return instance;
+}
+
+} // namespace
+
+QString streamKey(Platform platform)
+{
+    return store().find(&Vault::keys, rawValue(platform)).value_or(QString());
+}
+
+Failure setStreamKey(const QString& key, Platform platform)
+{
+    return store().set(&Vault::keys, rawValue(platform), trimSpacesAndNewlines(key));
+}
+
+std::optional<QString> secret(const QString& name)
+{
+    return store().find(&Vault::secrets, name);
+}
+
+Failure setSecret(const std::optional<QString>& value, const QString& name)
+{
+    return store().set(&Vault::secrets, name, value.value_or(QString()));
+}
+
+Failure problem()
+{
+    return store().problem();
+}
+
+void onBecameReadable(std::function<void()> call)
+{
+    store().setListener(std::move(call));
+}
+
+void forgetCache()
+{
+    store().forget();
+}
+
+} // namespace vellmore::Keychain

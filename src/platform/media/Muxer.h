@@ -1,0 +1,53 @@
+// Puts encoded tracks into a container, on a connection or in a file. Private to this folder; one thread at a time.
+// Every member may throw `EncodingError`.
+#pragma once
+
+#include "platform/media/EncodingSupport.h"
+
+#include <vector>
+
+namespace vellmore::media {
+
+class Muxer {
+public:
+    explicit Muxer(const char* container);
+
+    // Returns the track's index.
+    int addTrack(const TrackFormat& format, bool enabled = true, const QString& name = {});
+    // `output` stays the caller's. `fileName` is only for containers that read their own file back.
+    void start(AVIOContext* output, OptionList& options, const QString& fileName = {});
+    // `packet` is stamped in the time base that its track was added with.
+    void write(int track, PacketPtr packet);
+    void finish();
+
+private:
+    struct ContextDeleter {
+        void operator()(AVFormatContext* context) const { avformat_free_context(context); }
+    };
+
+    std::unique_ptr<AVFormatContext, ContextDeleter> m_context;
+    std::vector<AVRational> m_timeBases;
+};
+
+// A new file for a muxer to write to.
+class OutputFile {
+public:
+    explicit OutputFile(const QString& path);
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    AVIOContext* io() const { return m_io; }
+    // Declares the file playable as it stands, and sends it on its way to the disk without waiting for it.
+    void checkpoint();
+    // After a failure: cuts off whatever was written since the last checkpoint.
+    void rollBack();
+    void close();
+
+private:
+    int m_descriptor = -1;
+    AVIOContext* m_io = nullptr;
+    std::int64_t m_checkpoint = 0;
+};
+
+} // namespace vellmore::media
