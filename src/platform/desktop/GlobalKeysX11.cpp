@@ -1,5 +1,6 @@
 // Global keys through a connection of our own to the X server, read on the main thread.
 #include "platform/desktop/GlobalKeys.h"
+#include "platform/desktop/XcbReply.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -9,15 +10,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <set>
 #include <utility>
 
 namespace vellmore::desktop {
 namespace {
-
-template <class T>
-using Freed = std::unique_ptr<T, decltype([](void* memory) { std::free(memory); })>;
 
 constexpr std::uint8_t eventTypeBits = 0x7F;
 constexpr std::uint16_t altMask = XCB_MOD_MASK_1;
@@ -50,7 +47,7 @@ public:
     /// Returns once the server has carried out every request so far.
     void sync()
     {
-        const Freed<xcb_get_input_focus_reply_t> reply(xcb_get_input_focus_reply(get(), xcb_get_input_focus(get()), nullptr));
+        awaitReply(get(), xcb_get_input_focus_reply, xcb_get_input_focus(get()));
         // Events that came with the reply have left the socket, and would wake nobody.
         later([this] { readEvents(); });
     }
@@ -61,7 +58,7 @@ public:
 private:
     void readEvents()
     {
-        while (const Freed<xcb_generic_event_t> event{xcb_poll_for_event(get())})
+        while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(get())})
             m_handle(*event);
         m_notifier.setEnabled(isOpen());
     }

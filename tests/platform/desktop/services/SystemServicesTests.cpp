@@ -5,6 +5,7 @@
 #include "platform/desktop/SystemStatus.h"
 #include "platform/desktop/Workspace.h"
 #include "support/BusService.h"
+#include "support/Opener.h"
 #include "support/Support.h"
 
 #include <QDBusArgument>
@@ -25,29 +26,6 @@ void put(const QString& path, const QByteArray& content)
     QDir().mkpath(QFileInfo(path).path());
     ASSERT_FALSE(writeFileAtomically(path, content));
 }
-
-/// Takes the place of xdg-open, and notes what it is asked to open.
-class Opener {
-public:
-    Opener()
-    {
-        put(m_folder + "/xdg-open", "#!/bin/sh\nprintf %s \"$*\" >\"$0.log\"\n");
-        QFile::setPermissions(m_folder + "/xdg-open", QFile::ReadOwner | QFile::ExeOwner);
-        qputenv("PATH", m_folder.toLocal8Bit() + ':' + qgetenv("PATH"));
-    }
-
-    QString take() const
-    {
-        const QString log = m_folder + "/xdg-open.log";
-        EXPECT_TRUE(waitUntil([&] { return QFileInfo(log).size() > 0; }));
-        const QString opened = readFile(log).value_or("");
-        QFile::remove(log);
-        return opened;
-    }
-
-private:
-    QString m_folder = scratchFolder();
-};
 
 } // namespace
 
