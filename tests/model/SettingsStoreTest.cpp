@@ -1,0 +1,91 @@
+#include "model/SettingsStore.h"
+
+#include "base/AppPaths.h"
+#include "base/Files.h"
+#include "base/Log.h"
+#include "support/Support.h"
+
+namespace vellmore {
+namespace {
+
+class SettingsStoreTest : public testing::Test {
+    void SetUp() override
+    {
+        QDir(AppPaths::support()).removeRecursively();
+        QDir().mkpath(AppPaths::support());
+    }
+};
+
+bool isPrivate(const QString& path)
+{
+    return !QFile::permissions(path).testAnyFlags(QFile::ReadGroup | QFile::ReadOther);
+}
+
+QFileInfoList rescuedFiles()
+{
+    return QDir(AppPaths::support()).entryInfoList({"*illisible*"});
+}
+
+TEST_F(SettingsStoreTest, SavesPrivatelyAndLoadsBack)
+{
+    AppSettings settings = SettingsStore::load();
+    EXPECT_FALSE(settings.onboardingDone);
+    settings.remoteToken = "secret";
+    ASSERT_TRUE(SettingsStore::save(settings));
+    EXPECT_TRUE(isPrivate(AppPaths::settingsFile()));
+    EXPECT_EQ(SettingsStore::load().scenes, settings.scenes);
+    EXPECT_EQ(SettingsStore::load(AppPaths::settingsFile())->remoteToken, "secret");
+    EXPECT_FALSE(SettingsStore::load(AppPaths::support() + "/absent.json"));
+    EXPECT_TRUE(rescuedFiles().empty());
+}
+
+TEST_F(SettingsStoreTest, AFailedSaveIsLoggedAndKeepsThePreviousFile)
+{
+    AppSettings settings;
+    SettingsStore::save(settings);
+    settings.micGainDB = INFINITY;
+    EXPECT_FALSE(SettingsStore::save(settings));
+    EXPECT_EQ(SettingsStore::load().scenes, settings.scenes);
+    flushLogs();
+    EXPECT_TRUE(readFile(AppPaths::support() + "/settings-debug.log").value().contains("not saved"));
+}
+
+TEST_F(SettingsStoreTest, WhatCannotBeReadIsCopiedAsideBeforeASaveDestroysIt)
+{
+    for (const QByteArray damaged : {R"({"scenes":[{"id":)", R"({"fps":60,"scenes":[{"name":"mine"}]})"}) {
+        writeFileAtomically(AppPaths::settingsFile(), damaged);
+        SettingsStore::load();
+        SettingsStore::save(SettingsStore::load());
+        ASSERT_EQ(rescuedFiles().size(), 1);
+        const QString copy = rescuedFiles().first().filePath();
+        EXPECT_EQ(readFile(copy), damaged);
+        EXPECT_TRUE(isPrivate(copy));
+        QFile::remove(copy);
+    }
+}
+
+TEST_F(SettingsStoreTest, KeepsTheFirstStateOfEachOfTheLast21Days)
+{
+    const QDate first(2024, 3, 1);
+    SettingsStore::snapshotDaily(first);
+    EXPECT_TRUE(SettingsStore::history().empty());
+
+    const QString foreign = SettingsStore::historyFolder() + "/notes.JSON";
+    writeFileAtomically(foreign, "mine");
+    for (int day = 0; day < 23; ++day) {
+        for (const char* state : {"morning", "evening"}) {
+            writeFileAtomically(AppPaths::settingsFile(), state);
+            SettingsStore::snapshotDaily(first.addDays(day));
+        }
+    }
+    const auto history = SettingsStore::history();
+    ASSERT_EQ(history.size(), 21u);
+    EXPECT_TRUE(history.front().path.endsWith("/Historique des réglages/réglages 2024-03-23.json"));
+    EXPECT_TRUE(history.back().path.endsWith("2024-03-03.json"));
+    EXPECT_EQ(readFile(history.front().path), "morning");
+    EXPECT_TRUE(isPrivate(history.front().path));
+    EXPECT_TRUE(QFile::exists(foreign));
+}
+
+} // namespace
+} // namespace vellmore
