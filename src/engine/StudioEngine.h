@@ -106,7 +106,84 @@ public:
 
     // ---- Editing scenes ----
 
+    // None of these asks for confirmation. Identifiers and items come by value, as they often point into the settings.
+
+    std::vector<StudioScene> scenesIn(const QString& tabID) const;
+    SceneTab tabOf(const StudioScene& scene) const;
+    bool isGameScene(const StudioScene& scene) const;
+    // These three give the new tab's identifier.
+    QString addTab(SceneTab::Kind kind);
+    QString addEditingTab();
+    QString addAlbumTab();
+    void renameTab(const QString& tabID, const QString& name);
+    bool canDeleteTab(const QString& tabID) const;
+    void deleteTab(QString tabID);
+
+    // An image or video scene first asks for its file.
+    void addScene(StudioScene::Template kind, QString tabID, bool select = true);
+    void addScene(const StudioScene& savedTemplate, const QString& tabID);
+    void duplicateScene(Uuid id);
+    void renameScene(Uuid id, const QString& name);
+    void deleteScene(Uuid id);
+    void moveScene(Uuid id, int offset);
+    void moveScene(Uuid id, Uuid onto);
+    void saveSceneTemplate(Uuid sceneID, const QString& name);
+    void deleteSceneTemplate(Uuid id);
+
+    bool hasScenePreset() const;
+    void saveScenePreset();
+    void restoreScenePreset();
+
+    // Between these two, edits go to the drafts and straight to the picture; the settings are written once, at the end.
+    void beginDrag();
+    void endDrag();
+    // The edited scene on the previewed canvas: what all the operations below change.
+    const SceneFormat& editedFormat() const;
+    void editFormat(const std::function<void(SceneFormat&)>& edit);
+    void selectLayout(SceneLayout layout);
+    void selectGameLayout(GameLayout layout);
+    void swapSplit();
+    void resetFraming();
+    void setScreenSource(const ScreenSource& source);
+
+    void importMedia(bool cover);
+    void updateOverlay(const OverlayItem& item);
+    void removeOverlay(Uuid id);
+    void moveOverlay(Uuid id, bool toFront);
+    void addText();
+    void addAnimatedTitle();
+    void updateText(const TextItem& item);
+    void removeText(Uuid id);
+    void addBrowser(const QString& url);
+    void updateBrowser(const BrowserItem& item);
+    void removeBrowser(Uuid id);
+    void addNestedScene(Uuid sceneID);
+    void removeNestedScene(Uuid id);
+    void addMatch();
+    void changeScore(bool home, int step);
+    void addDrawing();
+    void clearDrawing();
+    void addCaptions();
+
+    // ---- Transitions, colour tables and scene packs ----
+
     Published<double> stingerDuration;
+
+    void applyTransition();
+    void chooseStinger();
+
+    // Of the camera that films the user's face.
+    std::optional<LUTEntry> faceLUT() const;
+    double faceLUTStrength() const;
+    void setFaceLUTStrength(double strength);
+    // No entry clears the table; no slot means the face camera.
+    void applyLUT(const std::optional<LUTEntry>& entry, std::optional<int> slot = {});
+    void importLUT(int slot);
+    void removeLUT(LUTEntry entry);
+
+    // Both ask for the file, work in the background and report a failure through `alert`.
+    void exportScenePack();
+    void importScenePack();
 
     // ---- The picture ----
 
@@ -255,6 +332,18 @@ private:
     void chooseGameCameras();
 
     // ---- Editing scenes ----
+
+    double screenAspectOf(const ScreenSource& source) const;
+    void applyLayout(SceneLayout layout, SceneFormat& content) const;
+    void addMedia(const QStringList& paths, Uuid sceneID, CanvasFormat format, bool cover);
+    void writeScenePack(const QString& path);
+    void readScenePack(const QString& path);
+    // Raises the alert when it refuses.
+    bool mayImportScenes();
+
+    std::vector<StudioScene> m_scenesBeforeDrafts; // what the drafts were copied from
+    Lifetime m_stingerLoad;
+    SerialQueue m_fileQueue{"korvi.files"}; // copies the user's media and packs
 
     // ---- The picture ----
 
