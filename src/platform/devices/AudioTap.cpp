@@ -102,6 +102,7 @@ struct AudioTap::Impl {
 
     std::optional<Watch> watch;
     std::optional<Stream> stream;
+    double openedAt = 0;
     std::map<LinkKey, PortLink> links;
     std::optional<Status> status;
 
@@ -117,6 +118,7 @@ void AudioTap::Impl::reconcile(const Graph& graph)
 {
     Status next;
     next.hasServer = graph.connected;
+    next.isRefused = graph.isRefused;
     std::vector<TapRoute> routes;
     for (const Node& node : graph.nodes) {
         if (!callbacks.wants(node))
@@ -139,14 +141,12 @@ void AudioTap::Impl::reconcile(const Graph& graph)
     relink(graph, routes);
 
     next.isAttached = !links.empty();
-    const bool isAboutToAttach = !routes.empty() && links.empty() && !status;
-    if (!isAboutToAttach && status != next) {
+    // Say nothing during the moment that our own ports take to appear, or the source would look absent.
+    if (!routes.empty() && links.empty() && hostSeconds() < openedAt + retryDelay) {
+        watch->poke(retryDelay);
+    } else if (status != next) {
         status = next;
         callbacks.onStatus(next);
-    } else if (isAboutToAttach) {
-        // Say nothing for the moment it takes our own ports to appear, but do not stay silent for ever.
-        status.emplace();
-        watch->poke(retryDelay);
     }
 }
 
@@ -162,6 +162,7 @@ void AudioTap::Impl::openStream()
                               },
             .onProcess = [this](pw_stream* handle) { process(handle); }});
     connectStereo(*stream, Stream::Direction::input);
+    openedAt = hostSeconds();
 }
 
 void AudioTap::Impl::relink(const Graph& graph, const std::vector<TapRoute>& routes)
@@ -269,6 +270,8 @@ AudioTap::~AudioTap()
 
 void AudioTap::refresh()
 {
+    const std::scoped_lock lock(Connection::shared());
+    m_impl->status.reset();
     m_impl->watch->poke();
 }
 

@@ -17,6 +17,7 @@ public:
 
     struct Status {
         bool hasServer = false;
+        bool isRefused = false;
         bool isAttached = false;
         std::string description; ///< Of the first node listened to.
         int processID = 0;
@@ -37,7 +38,7 @@ public:
     /// No callback runs once this has returned.
     ~AudioTap();
 
-    /// Asks `wants` again, for when its answers may have changed.
+    /// Asks `wants` again, and reports the status even if it is the same.
     void refresh();
     /// Blocks lost because `onBlock` was too slow.
     uint64_t overruns() const;

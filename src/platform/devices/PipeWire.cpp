@@ -140,6 +140,7 @@ struct Connection::Impl {
     bool isSyncing = false;
     bool changedWhileSyncing = false;
     bool isListed = false;
+    bool isRefused = false;
 
     mutable std::mutex graphMutex;
     std::condition_variable graphPublished;
@@ -158,7 +159,9 @@ struct Connection::Impl {
 void Connection::Impl::connect()
 {
     core = context ? pw_context_connect(context, nullptr, 0) : nullptr;
+    isRefused = context && !core && (errno == EACCES || errno == EPERM);
     if (!core) {
+        publish();
         arm(loop, reconnectTimer, reconnectInterval);
         return;
     }
@@ -298,6 +301,7 @@ void Connection::Impl::publish()
 {
     auto next = std::make_shared<Graph>();
     next->connected = core != nullptr;
+    next->isRefused = isRefused;
     next->generation = generation;
     for (const auto& [id, bound] : nodes) {
         if (!bound.isDescribed)

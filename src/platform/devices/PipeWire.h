@@ -61,6 +61,7 @@ struct Link {
 /// An immutable picture of the server. Empty while there is no connection.
 struct Graph {
     bool connected = false;
+    bool isRefused = false; ///< There is a server, but this process may not reach it.
     /// Counts the connections made. Ids and serials mean nothing across generations.
     int generation = 0;
     std::vector<Node> nodes; ///< Oldest first.

@@ -1,0 +1,19 @@
+// The sound of each voice preset. One thread at a time.
+#pragma once
+
+#include "model/AudioSettings.h"
+
+namespace vellmore {
+
+class Voice {
+public:
+    explicit Voice(VoicePreset preset);
+
+    // In place, at most Plugin::maximumFrames frames.
+    void process(float* left, float* right, int frames);
+
+private:
+    std::vector<std::function<void(float* left, float* right, int frames)>> m_stages;
+};
+
+} // namespace vellmore
