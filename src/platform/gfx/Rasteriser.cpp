@@ -1,0 +1,260 @@
+// A row of the output is finished through all its layers before the next one starts, so that the pixels
+// in flight stay in the processor's cache and no layer needs a picture-sized buffer.
+#include "platform/gfx/Rasteriser.h"
+
+#include "platform/gfx/ColorCube.h"
+#include "platform/gfx/RowKernels.h"
+#include "platform/gfx/Sampler.h"
+#include "platform/gfx/Workers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <span>
+
+namespace vellmore::gfx {
+namespace {
+
+using Span = Bitmap::Span;
+
+/// Enough work to be worth waking a thread for.
+constexpr int pixelsPerBand = 64 * 1024;
+
+/// A layer resolved to the pixels of the output.
+struct Step {
+    QRect area;
+    uint32_t opacity = row::one;
+    uint32_t color = 0;
+    std::optional<Sampler> sampler;
+
+    std::shared_ptr<const Group> group;
+    std::vector<Step> content;
+    std::vector<Step> mask;
+    QRectF roundedRect;
+    double radius = 0;
+
+    /// Nothing below shows through, except maybe at the rounded corners.
+    bool solid = false;
+
+    /// How far the middle of a row lies into the corners; not positive between them.
+    double cornerDepth(int y) const
+    {
+        return radius > 0 ? radius - std::min(y + 0.5 - roundedRect.top(), roundedRect.bottom() - y - 0.5) : 0;
+    }
+
+    Span within(int y, Span span) const
+    {
+        if (y < area.top() || y > area.bottom())
+            return {};
+        return {std::max(span.begin, area.left()), std::min(span.end, area.right() + 1)};
+    }
+};
+
+bool isEmpty(Span span)
+{
+    return span.begin >= span.end;
+}
+
+QRectF snapped(const QRectF& rect)
+{
+    // The nudge sends an edge that sums left a hair short of a half the same way as its exact neighbour.
+    const auto nearest = [](double value) { return std::floor(value + 0.5 + 1e-6); };
+    return {QPointF(nearest(rect.left()), nearest(rect.top())), QPointF(nearest(rect.right()), nearest(rect.bottom()))};
+}
+
+bool covers(const std::vector<Step>& steps, const QRect& area)
+{
+    return std::ranges::any_of(
+        steps, [&](const Step& step) { return step.solid && step.radius == 0 && step.area.contains(area); });
+}
+
+void drawResized(const std::shared_ptr<const Bitmap>& bitmap, QImage& image)
+{
+    const Sampler sampler(bitmap, image.rect(), false, image.rect());
+    for (int y = 0; y < image.height(); ++y)
+        sampler.read(y, {0, image.width()}, reinterpret_cast<uint32_t*>(image.scanLine(y)));
+}
+
+std::optional<Sampler> samplerFor(const Layer& layer, const QRect& area)
+{
+    constexpr double longestCopiedSide = 8192;
+    std::shared_ptr<const Bitmap> bitmap = layer.bitmap;
+    const QRectF exact = layer.map(QRectF(QPointF(), bitmap->size()));
+    const QRectF target = layer.snapsToPixels ? snapped(exact) : exact;
+    if (!isDrawable(target))
+        return std::nullopt;
+    if (layer.snapsToPixels && target.size() != bitmap->size() && target.width() + target.height() < longestCopiedSide) {
+        if (auto copy = bitmap->resting(target.size().toSize(), [&](QImage& image) { drawResized(bitmap, image); }))
+            bitmap = std::move(copy);
+    }
+    return Sampler(std::move(bitmap), target, layer.scaleX < 0, area);
+}
+
+std::vector<Step> plan(const Picture& picture, const Layer& parent, const QRect& bounds);
+
+void planGroup(Step& step, const Layer& layer)
+{
+    const Group& group = *layer.group;
+    step.group = layer.group;
+    step.content = plan(group.content, layer, step.area);
+    step.mask = plan(group.mask, layer, step.area);
+    step.roundedRect = snapped(layer.map(group.roundedRect));
+    step.radius = group.radius * layer.scaleY;
+    step.solid = group.mask.isEmpty() && (!group.cube || group.cube->isOpaque()) && covers(step.content, step.area);
+}
+
+std::vector<Step> plan(const Picture& picture, const Layer& parent, const QRect& bounds)
+{
+    std::vector<Step> steps;
+    for (Layer layer : picture.layers()) {
+        layer.offset = QPointF(layer.offset.x() * parent.scaleX, layer.offset.y() * parent.scaleY) + parent.offset;
+        layer.scaleX *= parent.scaleX;
+        layer.scaleY *= parent.scaleY;
+        const QRectF clip = snapped(parent.map(layer.clip));
+
+        Step step;
+        step.area = isDrawable(clip) ? clip.intersected(bounds).toRect() & bounds : QRect();
+        step.opacity = static_cast<uint32_t>(std::lrint(layer.opacity * row::one));
+        if (step.area.isEmpty() || step.opacity == 0)
+            continue;
+        if (layer.group) {
+            planGroup(step, layer);
+        } else if (layer.bitmap) {
+            step.sampler = samplerFor(layer, step.area);
+            step.solid = step.sampler && step.sampler->isOpaque();
+        } else {
+            step.color = layer.color;
+            step.solid = layer.color >= row::alphaBits;
+        }
+        step.solid = step.solid && step.opacity == row::one;
+        steps.push_back(std::move(step));
+    }
+    return steps;
+}
+
+/// Borrows one of the thread's spare rows for as long as it lives.
+class SpareRow {
+public:
+    explicit SpareRow(int width)
+    {
+        if (!pool().empty()) {
+            m_pixels = std::move(pool().back());
+            pool().pop_back();
+        }
+        m_pixels.resize(std::max(m_pixels.size(), static_cast<size_t>(width)));
+    }
+    ~SpareRow() { pool().push_back(std::move(m_pixels)); }
+    SpareRow(const SpareRow&) = delete;
+    SpareRow& operator=(const SpareRow&) = delete;
+
+    uint32_t* pixels() { return m_pixels.data(); }
+
+private:
+    static std::vector<std::vector<uint32_t>>& pool()
+    {
+        thread_local std::vector<std::vector<uint32_t>> rows;
+        return rows;
+    }
+
+    std::vector<uint32_t> m_pixels;
+};
+
+void cutCorners(const Step& step, int y, Span span, uint32_t* pixels)
+{
+    const double depth = step.cornerDepth(y);
+    if (depth <= 0)
+        return;
+    for (int x = span.begin; x < span.end; ++x) {
+        const double across = step.radius - std::min(x + 0.5 - step.roundedRect.left(), step.roundedRect.right() - x - 0.5);
+        if (across <= 0)
+            continue;
+        const double coverage = std::clamp(step.radius + 0.5 - std::sqrt(across * across + depth * depth), 0.0, 1.0);
+        const auto mask = static_cast<uint32_t>(std::lrint(coverage * 255)) << 24;
+        if (mask != row::alphaBits)
+            row::applyMask(pixels + x, &mask, 1);
+    }
+}
+
+void flatten(std::span<const Step> steps, int y, Span span, uint32_t* pixels);
+
+/// Writes the step's own pixels, without its opacity.
+void write(const Step& step, int y, Span span, uint32_t* pixels)
+{
+    const int count = span.end - span.begin;
+    if (step.sampler) {
+        step.sampler->read(y, span, pixels);
+        return;
+    }
+    if (!step.group) {
+        row::fill(pixels + span.begin, count, step.color);
+        return;
+    }
+    flatten(step.content, y, span, pixels);
+    if (step.group->cube)
+        row::applyCube(pixels + span.begin, step.group->cube->table(), count);
+    if (!step.group->mask.isEmpty()) {
+        SpareRow mask(span.end);
+        flatten(step.mask, y, span, mask.pixels());
+        row::applyMask(pixels + span.begin, mask.pixels() + span.begin, count);
+    }
+    cutCorners(step, y, span, pixels);
+}
+
+void blend(std::span<const Step> steps, int y, Span span, uint32_t* pixels)
+{
+    for (const Step& step : steps) {
+        const Span part = step.within(y, span);
+        if (isEmpty(part))
+            continue;
+        SpareRow spare(part.end);
+        if (step.sampler) {
+            step.sampler->blend(y, part, pixels, step.opacity, spare.pixels());
+        } else {
+            write(step, y, part, spare.pixels());
+            row::blend(pixels + part.begin, spare.pixels() + part.begin, part.end - part.begin, step.opacity);
+        }
+    }
+}
+
+/// Starts from the topmost solid step: what lies under it is drawn on its left and right only.
+void flatten(std::span<const Step> steps, int y, Span span, uint32_t* pixels)
+{
+    if (isEmpty(span))
+        return;
+    for (size_t i = steps.size(); i-- > 0;) {
+        const Step& step = steps[i];
+        const Span part = step.within(y, span);
+        const bool hides = step.solid && step.cornerDepth(y) <= 0;
+        const bool liesOnNothing = i == 0 && step.opacity == row::one;
+        if (isEmpty(part) || !(hides || liesOnNothing))
+            continue;
+        flatten(steps.first(i), y, {span.begin, part.begin}, pixels);
+        write(step, y, part, pixels);
+        flatten(steps.first(i), y, {part.end, span.end}, pixels);
+        blend(steps.subspan(i + 1), y, span, pixels);
+        return;
+    }
+    row::fill(pixels + span.begin, span.end - span.begin, 0);
+    blend(steps, y, span, pixels);
+}
+
+} // namespace
+
+std::shared_ptr<VideoFrame> render(const Picture& picture, QSize size)
+{
+    const std::shared_ptr<VideoFrame> frame = VideoFrame::make(size.width(), size.height());
+    if (!frame)
+        return nullptr;
+    const QRect bounds(QPoint(), size);
+    const std::vector<Step> steps = plan(picture, {}, bounds);
+    frame->opaque = covers(steps, bounds);
+
+    const int bandHeight = std::max(1, pixelsPerBand / size.width());
+    inParallel((size.height() + bandHeight - 1) / bandHeight, [&](int band) {
+        for (int y = band * bandHeight; y < std::min((band + 1) * bandHeight, size.height()); ++y)
+            flatten(steps, y, {0, size.width()}, reinterpret_cast<uint32_t*>(frame->row(y)));
+    });
+    return frame;
+}
+
+} // namespace vellmore::gfx

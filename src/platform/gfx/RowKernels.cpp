@@ -1,0 +1,250 @@
+// Highway compiles this file once per instruction set. A pixel stays in one 32-bit lane, and its
+// channels are multiplied two at a time: blue with red, then green with alpha.
+#include "platform/gfx/RowKernels.h"
+
+#include "platform/gfx/ColorCube.h"
+
+#include <algorithm>
+#include <cstring>
+
+// clang-format off
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "platform/gfx/RowKernels.cpp"
+#include <hwy/foreach_target.h>
+#include <hwy/highway.h>
+// clang-format on
+
+HWY_BEFORE_NAMESPACE();
+namespace vellmore::gfx::row {
+namespace HWY_NAMESPACE {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+using Tag = hn::CappedTag<uint32_t, overrun>;
+using IndexTag = hn::RebindToSigned<Tag>;
+using Pixels = hn::Vec<Tag>;
+
+HWY_INLINE int lanes()
+{
+    return static_cast<int>(hn::Lanes(Tag()));
+}
+
+HWY_INLINE Pixels splat(uint32_t value)
+{
+    return hn::Set(Tag(), value);
+}
+
+HWY_INLINE Pixels evenChannels(Pixels pixels)
+{
+    return hn::And(pixels, splat(0x00FF00FF));
+}
+
+HWY_INLINE Pixels oddChannels(Pixels pixels)
+{
+    return evenChannels(hn::ShiftRight<8>(pixels));
+}
+
+/// Joins two pairs of channels that were multiplied by weights adding up to `one`.
+HWY_INLINE Pixels joined(Pixels even, Pixels odd)
+{
+    const Pixels half = splat(0x00800080);
+    return hn::Or(oddChannels(hn::Add(even, half)), hn::And(hn::Add(odd, half), splat(0xFF00FF00)));
+}
+
+HWY_INLINE Pixels weighted(Pixels pixels, Pixels weight)
+{
+    return joined(hn::Mul(evenChannels(pixels), weight), hn::Mul(oddChannels(pixels), weight));
+}
+
+HWY_INLINE Pixels mixed(Pixels a, Pixels b, Pixels weight)
+{
+    const auto channels = [&](Pixels from, Pixels to)
+                              HWY_ATTR { return hn::Add(hn::ShiftLeft<8>(from), hn::Mul(hn::Sub(to, from), weight)); };
+    return joined(channels(evenChannels(a), evenChannels(b)), channels(oddChannels(a), oddChannels(b)));
+}
+
+/// `pixels * alpha / 255`, rounded exactly, so that an opaque pixel stays opaque under any layer.
+HWY_INLINE Pixels timesAlpha(Pixels pixels, Pixels alpha)
+{
+    const auto channels = [&](Pixels pair) HWY_ATTR {
+        const Pixels product = hn::Mul(pair, alpha);
+        return hn::Add(product, oddChannels(hn::Add(product, splat(0x00800080))));
+    };
+    return joined(channels(evenChannels(pixels)), channels(oddChannels(pixels)));
+}
+
+/// Stores `step(a[i], b[i])` for a whole row; the last, partial vector goes through copies.
+template <class Step>
+HWY_INLINE void transform(uint32_t* out, const uint32_t* a, const uint32_t* b, int count, Step step)
+{
+    int i = 0;
+    for (; i + lanes() <= count; i += lanes())
+        hn::StoreU(step(hn::LoadU(Tag(), a + i), hn::LoadU(Tag(), b + i)), Tag(), out + i);
+    if (i == count)
+        return;
+    const size_t bytes = static_cast<size_t>(count - i) * sizeof(uint32_t);
+    uint32_t lastA[overrun] = {};
+    uint32_t lastB[overrun] = {};
+    std::memcpy(lastA, a + i, bytes);
+    std::memcpy(lastB, b + i, bytes);
+    hn::StoreU(step(hn::LoadU(Tag(), lastA), hn::LoadU(Tag(), lastB)), Tag(), lastA);
+    std::memcpy(out + i, lastA, bytes);
+}
+
+void fillRow(uint32_t* out, int count, uint32_t pixel)
+{
+    transform(out, out, out, count, [=](Pixels, Pixels) HWY_ATTR { return splat(pixel); });
+}
+
+void copyRow(uint32_t* out, const uint32_t* in, int count, uint32_t forcedBits)
+{
+    transform(out, in, in, count, [=](Pixels pixels, Pixels) HWY_ATTR { return hn::Or(pixels, splat(forcedBits)); });
+}
+
+void mixRow(uint32_t* out, const uint32_t* a, const uint32_t* b, int count, uint32_t weight, uint32_t forcedBits)
+{
+    transform(out, a, b, count,
+        [=](Pixels from, Pixels to) HWY_ATTR { return hn::Or(mixed(from, to, splat(weight)), splat(forcedBits)); });
+}
+
+/// One vector of output needs at most two of input, so shuffles stand in for slow gathers.
+HWY_INLINE Pixels resampled(const uint32_t* in, const int32_t* index, const uint32_t* weight)
+{
+    const int32_t first = std::min(index[0], index[lanes() - 1]);
+    const auto offset = hn::Sub(hn::LoadU(IndexTag(), index), hn::Set(IndexTag(), first));
+    const auto lane = hn::IndicesFromVec(Tag(), hn::And(offset, hn::Set(IndexTag(), lanes() - 1)));
+    const auto inFirstVector = hn::RebindMask(Tag(), hn::Lt(offset, hn::Set(IndexTag(), lanes())));
+    const auto picked = [&](const uint32_t* from) HWY_ATTR {
+        return hn::IfThenElse(inFirstVector, hn::TableLookupLanes(hn::LoadU(Tag(), from), lane),
+            hn::TableLookupLanes(hn::LoadU(Tag(), from + lanes()), lane));
+    };
+    return mixed(picked(in + first), picked(in + first + 1), hn::LoadU(Tag(), weight));
+}
+
+void resampleRow(uint32_t* out, const uint32_t* in, const int32_t* index, const uint32_t* weight, int count)
+{
+    int i = 0;
+    for (; i + lanes() <= count; i += lanes())
+        hn::StoreU(resampled(in, index + i, weight + i), Tag(), out + i);
+    if (i == count)
+        return;
+    uint32_t last[overrun];
+    hn::StoreU(resampled(in, index + i, weight + i), Tag(), last);
+    std::memcpy(out + i, last, static_cast<size_t>(count - i) * sizeof(uint32_t));
+}
+
+HWY_INLINE Pixels over(Pixels top, Pixels below)
+{
+    return hn::Add(top, timesAlpha(below, hn::ShiftRight<24>(hn::Not(top))));
+}
+
+void blendRow(uint32_t* pixels, const uint32_t* top, int count, uint32_t opacity)
+{
+    if (opacity == one) {
+        transform(pixels, top, pixels, count, [](Pixels a, Pixels b) HWY_ATTR { return over(a, b); });
+        return;
+    }
+    transform(pixels, top, pixels, count, [=](Pixels a, Pixels b) HWY_ATTR { return over(weighted(a, splat(opacity)), b); });
+}
+
+void maskRow(uint32_t* pixels, const uint32_t* mask, int count)
+{
+    transform(pixels, pixels, mask, count, [](Pixels a, Pixels b) HWY_ATTR { return timesAlpha(a, hn::ShiftRight<24>(b)); });
+}
+
+/// Tetrahedral interpolation: from the cell's darkest corner to its brightest, along the axes in the
+/// order of their fractions. Four look-ups a pixel, against eight for trilinear.
+HWY_INLINE Pixels lookedUp(Pixels pixels, const uint32_t* table)
+{
+    constexpr uint32_t size = ColorCube::size;
+    constexpr uint32_t perLevel = ((size - 1) * one * one + 127) / 255;
+    constexpr uint32_t diagonal = 1 + size + size * size;
+
+    Pixels corner = hn::Zero(Tag());
+    // The fraction goes in the high half and the axis's step in the low one, so that they sort together.
+    const auto axis = [&](Pixels channel, uint32_t step) HWY_ATTR {
+        const Pixels level = hn::And(channel, splat(0xFF));
+        const Pixels position = hn::ShiftRight<8>(hn::Add(hn::Mul(level, splat(perLevel)), splat(one / 2)));
+        corner = hn::Add(corner, hn::Mul(hn::ShiftRight<8>(position), splat(step)));
+        return hn::Or(hn::ShiftLeft<16>(hn::And(position, splat(0xFF))), splat(step));
+    };
+    const Pixels red = axis(hn::ShiftRight<16>(pixels), 1);
+    const Pixels green = axis(hn::ShiftRight<8>(pixels), size);
+    const Pixels blue = axis(pixels, size * size);
+    const Pixels largest = hn::Max(red, hn::Max(green, blue));
+    const Pixels smallest = hn::Min(red, hn::Min(green, blue));
+    const Pixels high = hn::ShiftRight<16>(largest);
+    const Pixels middle = hn::ShiftRight<16>(hn::Xor(hn::Xor(hn::Xor(red, green), blue), hn::Xor(largest, smallest)));
+    const Pixels low = hn::ShiftRight<16>(smallest);
+
+    Pixels even = hn::Zero(Tag());
+    Pixels odd = hn::Zero(Tag());
+    const auto add = [&](Pixels offset, Pixels weight) HWY_ATTR {
+        const Pixels entry = hn::GatherIndex(Tag(), table, hn::BitCast(IndexTag(), hn::Add(corner, offset)));
+        even = hn::Add(even, hn::Mul(evenChannels(entry), weight));
+        odd = hn::Add(odd, hn::Mul(oddChannels(entry), weight));
+    };
+    add(hn::Zero(Tag()), hn::Sub(splat(one), high));
+    add(hn::And(largest, splat(0xFFFF)), hn::Sub(high, middle));
+    add(hn::Sub(splat(diagonal), hn::And(smallest, splat(0xFFFF))), hn::Sub(middle, low));
+    add(splat(diagonal), low);
+    return joined(even, odd);
+}
+
+void cubeRow(uint32_t* pixels, const uint32_t* table, int count)
+{
+    transform(pixels, pixels, pixels, count, [=](Pixels a, Pixels) HWY_ATTR { return lookedUp(a, table); });
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace vellmore::gfx::row
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace vellmore::gfx::row {
+
+HWY_EXPORT(fillRow);
+HWY_EXPORT(copyRow);
+HWY_EXPORT(mixRow);
+HWY_EXPORT(resampleRow);
+HWY_EXPORT(blendRow);
+HWY_EXPORT(maskRow);
+HWY_EXPORT(cubeRow);
+
+void fill(uint32_t* out, int count, uint32_t pixel)
+{
+    HWY_DYNAMIC_DISPATCH(fillRow)(out, count, pixel);
+}
+
+void copy(uint32_t* out, const uint32_t* in, int count, uint32_t forcedBits)
+{
+    HWY_DYNAMIC_DISPATCH(copyRow)(out, in, count, forcedBits);
+}
+
+void mix(uint32_t* out, const uint32_t* a, const uint32_t* b, int count, uint32_t weight, uint32_t forcedBits)
+{
+    HWY_DYNAMIC_DISPATCH(mixRow)(out, a, b, count, weight, forcedBits);
+}
+
+void resample(uint32_t* out, const uint32_t* in, const int32_t* index, const uint32_t* weight, int count)
+{
+    HWY_DYNAMIC_DISPATCH(resampleRow)(out, in, index, weight, count);
+}
+
+void blend(uint32_t* pixels, const uint32_t* top, int count, uint32_t opacity)
+{
+    HWY_DYNAMIC_DISPATCH(blendRow)(pixels, top, count, opacity);
+}
+
+void applyMask(uint32_t* pixels, const uint32_t* mask, int count)
+{
+    HWY_DYNAMIC_DISPATCH(maskRow)(pixels, mask, count);
+}
+
+void applyCube(uint32_t* pixels, const uint32_t* table, int count)
+{
+    HWY_DYNAMIC_DISPATCH(cubeRow)(pixels, table, count);
+}
+
+} // namespace vellmore::gfx::row
+#endif

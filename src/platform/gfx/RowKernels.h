@@ -1,0 +1,30 @@
+// The vectorised loops of the rasteriser, each over one row of premultiplied BGRA pixels. The best
+// instruction set of the processor is picked at run time. Private to this folder; any thread.
+#pragma once
+
+#include <cstdint>
+
+namespace vellmore::gfx::row {
+
+/// Weights and opacities are fixed-point numbers, with this value standing for 1.
+constexpr uint32_t one = 256;
+/// The widest vector, in pixels: how far `resample` may read past what it needs.
+constexpr int overrun = 16;
+constexpr uint32_t alphaBits = 0xFF000000;
+
+void fill(uint32_t* out, int count, uint32_t pixel);
+/// Copies, and sets `forcedBits` in every pixel.
+void copy(uint32_t* out, const uint32_t* in, int count, uint32_t forcedBits);
+/// `a` at weight 0, `b` at weight `one`.
+void mix(uint32_t* out, const uint32_t* a, const uint32_t* b, int count, uint32_t weight, uint32_t forcedBits);
+/// Pixel i mixes `in[index[i]]` and its right neighbour. The indices run one way, by steps of at most 2.
+/// Both tables must be readable for `overrun` more entries, and `in` for `2 * overrun + 1` more pixels.
+void resample(uint32_t* out, const uint32_t* in, const int32_t* index, const uint32_t* weight, int count);
+/// Lays `top` over `pixels`.
+void blend(uint32_t* pixels, const uint32_t* top, int count, uint32_t opacity);
+/// Multiplies `pixels` by the alpha of `mask`.
+void applyMask(uint32_t* pixels, const uint32_t* mask, int count);
+/// Replaces opaque `pixels` by their colour in the table of a `ColorCube`.
+void applyCube(uint32_t* pixels, const uint32_t* table, int count);
+
+} // namespace vellmore::gfx::row

@@ -1,0 +1,99 @@
+#include "platform/gfx/Sampler.h"
+
+#include "platform/gfx/RowKernels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vellmore::gfx {
+namespace {
+
+/// Bilinear sampling skips no pixel up to this reduction; beyond it, the bitmap is halved first.
+constexpr double strongestReduction = 2;
+
+struct Tap {
+    int index = 0;
+    uint32_t weight = 0;
+};
+
+/// The source pixels around the point that lies at `fraction` of a side of `length` pixels.
+Tap tapAt(double fraction, int length)
+{
+    const auto position = std::lrint(std::clamp(fraction * length - 0.5, 0.0, length - 1.0) * row::one);
+    return {static_cast<int>(position / row::one), static_cast<uint32_t>(position % row::one)};
+}
+
+bool needsHalving(QSize size, const QRectF& target)
+{
+    return size.width() > strongestReduction * std::max(target.width(), 1.0)
+        || size.height() > strongestReduction * std::max(target.height(), 1.0);
+}
+
+} // namespace
+
+Sampler::Sampler(std::shared_ptr<const Bitmap> bitmap, const QRectF& target, bool mirrored, const QRect& area)
+    : m_bitmap(std::move(bitmap))
+    , m_target(target)
+    , m_area(area)
+{
+    while (needsHalving(m_bitmap->size(), target))
+        m_bitmap = m_bitmap->half();
+    const bool onWholePixels = target.x() == std::floor(target.x()) && target.y() == std::floor(target.y());
+    m_pixelForPixel = !mirrored && onWholePixels && target.size() == m_bitmap->size() && target.contains(area);
+    if (!m_pixelForPixel)
+        tabulateColumns(mirrored);
+}
+
+void Sampler::tabulateColumns(bool mirrored)
+{
+    const auto count = static_cast<size_t>(m_area.width() + row::overrun);
+    m_columns.resize(count);
+    m_weights.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const double fraction = (m_area.x() + static_cast<double>(i) + 0.5 - m_target.x()) / m_target.width();
+        const Tap tap = tapAt(mirrored ? 1 - fraction : fraction, m_bitmap->size().width());
+        m_columns[i] = tap.index;
+        m_weights[i] = tap.weight;
+    }
+}
+
+void Sampler::read(int y, Bitmap::Span span, uint32_t* row) const
+{
+    const uint32_t forcedBits = isOpaque() ? row::alphaBits : 0;
+    const int count = span.end - span.begin;
+    if (m_pixelForPixel) {
+        const QPoint origin = m_target.topLeft().toPoint();
+        row::copy(row + span.begin, m_bitmap->row(y - origin.y()) + (span.begin - origin.x()), count, forcedBits);
+        return;
+    }
+
+    const QSize size = m_bitmap->size();
+    thread_local std::vector<uint32_t> between;
+    between.resize(std::max(between.size(), static_cast<size_t>(size.width() + 2 * row::overrun + 1)));
+
+    const int32_t* columns = m_columns.data() + (span.begin - m_area.x());
+    const auto [first, last] = std::minmax(columns[0], columns[count - 1]);
+    const Tap tap = tapAt((y + 0.5 - m_target.y()) / m_target.height(), size.height());
+    const uint32_t* upper = m_bitmap->row(tap.index);
+    const uint32_t* lower = tap.weight > 0 ? m_bitmap->row(tap.index + 1) : upper;
+    row::mix(
+        between.data() + first, upper + first, lower + first, std::min(last + 2, size.width()) - first, tap.weight, forcedBits);
+    row::resample(row + span.begin, between.data(), columns, m_weights.data() + (span.begin - m_area.x()), count);
+}
+
+void Sampler::blend(int y, Bitmap::Span span, uint32_t* row, uint32_t opacity, uint32_t* scratch) const
+{
+    if (!m_pixelForPixel || isOpaque()) {
+        read(y, span, scratch);
+        row::blend(row + span.begin, scratch + span.begin, span.end - span.begin, opacity);
+        return;
+    }
+    const QPoint origin = m_target.topLeft().toPoint();
+    const Bitmap::Span ink = m_bitmap->ink(y - origin.y());
+    const int begin = std::max(span.begin, ink.begin + origin.x());
+    const int end = std::min(span.end, ink.end + origin.x());
+    if (begin < end)
+        row::blend(row + begin, m_bitmap->row(y - origin.y()) + (begin - origin.x()), end - begin, opacity);
+}
+
+} // namespace vellmore::gfx
