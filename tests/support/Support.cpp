@@ -57,6 +57,12 @@ void ManualScheduler::advance(double seconds)
     m_now = std::max(m_now, end);
 }
 
+void ManualScheduler::advanceToNext()
+{
+    if (!m_waiting.empty())
+        advance(m_waiting.begin()->first - m_now);
+}
+
 void ManualScheduler::wakeAfter(double seconds, std::function<void()> wake)
 {
     m_waiting.emplace(m_now + seconds, std::move(wake));

@@ -48,6 +48,8 @@ public:
     QDateTime date() const override { return m_start.addMSecs(qRound64((m_now - origin) * 1000)); }
     // Fires the timers that fall due, in order and each at its own time, with settle() in between.
     void advance(double seconds);
+    // Goes to the next timer and fires it. Does nothing when none waits.
+    void advanceToNext();
 
 private:
     static constexpr double origin = 1000;

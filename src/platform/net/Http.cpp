@@ -44,11 +44,6 @@ QNetworkReply* begin(const HttpRequest& request)
     return sharedManager().sendCustomRequest(toQtRequest(request), request.method, request.body);
 }
 
-bool isWebAddress(const QUrl& url)
-{
-    return url.isValid() && !url.host().isEmpty() && (url.scheme() == "https" || url.scheme() == "http");
-}
-
 QString describe(QNetworkReply::NetworkError error)
 {
     switch (error) {
@@ -64,6 +59,11 @@ QString describe(QNetworkReply::NetworkError error)
 }
 
 } // namespace
+
+bool isWebAddress(const QUrl& url)
+{
+    return url.isValid() && !url.host().isEmpty() && (url.scheme() == "https" || url.scheme() == "http");
+}
 
 QString percentEncoded(const QString& value)
 {

@@ -22,6 +22,9 @@ QString percentEncoded(const QString& value);
 // `name=value&…`, in order, for a query or a form body.
 QString encodedFields(const Fields& fields);
 
+// Well formed, and either HTTPS or HTTP.
+bool isWebAddress(const QUrl& url);
+
 struct HttpRequest {
     QByteArray method = "GET";
     QUrl url = {};

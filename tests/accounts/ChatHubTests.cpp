@@ -1,0 +1,119 @@
+// Twitch's chat over a real WebSocket, and Kick's through the real browser engine.
+#include "PlatformFixture.h"
+#include "accounts/ChatHub.h"
+#include "model/AppSettings.h"
+
+#include <QRegularExpression>
+
+namespace vellmore::test {
+namespace {
+
+class Chat : public PlatformFixture {
+protected:
+    void configure(const QString& twitchChannel, const QString& kickChannel = {})
+    {
+        AppSettings settings;
+        settings.twitchChannel = twitchChannel;
+        settings.kickChannel = kickChannel;
+        hub.configure(settings);
+        clock.advance(0);
+    }
+
+    ServedSocket& irc(std::size_t index) { return server.socket("/irc", index, 4); }
+    bool noticeBecomes(Platform platform, const QString& text)
+    {
+        return waitUntil([&] { return hub.notices().value(platform) == text; }, 120);
+    }
+
+    ChatHub hub{clock};
+};
+
+TEST_F(Chat, ReadsTwitchAnonymouslyAndKeepsTheLastLinesOfAFlood)
+{
+    int counted = 0;
+    hub.onMessage = [&](const ChatMessage&) { ++counted; };
+    configure(" https://www.twitch.tv/Ana\r\n");
+    configure(" https://www.twitch.tv/Ana\r\n");
+    ServedSocket& socket = irc(0);
+    EXPECT_TRUE(socket.received.join('|').contains(
+        QRegularExpression(R"(^CAP REQ :twitch.tv/tags\|PASS [A-Z]{10}\|NICK justinfan\d{5}\|JOIN #ana$)")));
+    hub.sendOnTwitch("not allowed");
+
+    for (int line = 0; line < 3000; line += 2)
+        socket.send(QString(":a!a@a PRIVMSG #ana :%1\r\n\r\n:b!b@b PRIVMSG #ana :%2\r\n").arg(line).arg(line + 1));
+    socket.send(":c!c@c PRIVMSG #ana :" + QString(500'000, 'x') + "\r\nPING :tmi.twitch.tv");
+    ASSERT_TRUE(waitUntil([&] { return socket.received.size() == 5; }));
+    EXPECT_EQ(socket.received.last(), "PONG :tmi.twitch.tv");
+    EXPECT_EQ(counted, 3001);
+    ASSERT_EQ(hub.messages().size(), 300u);
+    EXPECT_EQ(hub.messages().front().text, "2701");
+    EXPECT_LE(hub.messages().back().text.size(), 2000);
+
+    configure("");
+    ASSERT_TRUE(waitUntil([&] { return !socket.isOpen(); }));
+    EXPECT_EQ(server.sockets("/irc").size(), 1u);
+    EXPECT_TRUE(hub.notices().isEmpty());
+}
+
+TEST_F(Chat, RepliesOnTwitchInOneCommandAndReconnectsWithTheCurrentToken)
+{
+    QString token = "first";
+    hub.currentTwitchToken = [&] { return token; };
+    hub.setTwitchAuth("ana", token);
+    configure("Ana");
+    EXPECT_EQ(irc(0).received.mid(1, 2), QStringList({"PASS oauth:first", "NICK ana"}));
+    hub.sendOnTwitch(" \n");
+    hub.sendOnTwitch(" salut\r\nJOIN #other\n");
+    EXPECT_EQ(server.socket("/irc", 0, 5).received.last(), "PRIVMSG #ana :salut  JOIN #other");
+    EXPECT_EQ(hub.messages().at(0).user, "ana");
+
+    token = "renewed";
+    irc(0).drop();
+    ASSERT_TRUE(noticeBecomes(Platform::twitch, "Chat Twitch déconnecté, reconnexion…"));
+    hub.sendOnTwitch("into the void");
+    EXPECT_EQ(hub.messages().size(), 1u);
+    clock.advance(5);
+    EXPECT_EQ(irc(1).received[1], "PASS oauth:renewed");
+    EXPECT_TRUE(hub.notices().isEmpty());
+
+    hub.setTwitchAuth({}, {});
+    EXPECT_TRUE(irc(2).received[2].startsWith("NICK justinfan"));
+    EXPECT_FALSE(hub.canReplyOnTwitch());
+}
+
+TEST_F(Chat, ListensInOnKicksOwnPageAndReopensItAfterALongSilence)
+{
+    const QString pageRoute = "GET /popout/a%3Fb/chat";
+    const QString html = "<script>const s = new WebSocket('" + server.socketUrl("/pusher")
+        + "'); s.onopen = () => s.send(`${s instanceof WebSocket} ${WebSocket.OPEN}`)</script>";
+    server.onEach(pageRoute, {{200, html.toUtf8(), {{"Content-Type", "text/html"}}}, ServedAnswer::dropped()});
+    std::vector<TwitchAlert> alerts;
+    hub.onAlert = [&](const TwitchAlert& alert) { alerts.push_back(alert); };
+    configure("", " " + server.url("/A?b"));
+    EXPECT_EQ(hub.notices()[Platform::kick], "Chat Kick : connexion…");
+    ServedSocket& socket = server.socket("/pusher", 0, 1);
+    EXPECT_EQ(socket.received[0], "true 1");
+    ASSERT_TRUE(noticeBecomes(Platform::kick, ""));
+
+    clock.advance(590);
+    configure("", "a?b");
+    socket.send(
+        R"({"event":"App\\Events\\ChatMessageEvent","data":"{\"content\":\"hé [emote:37:KEKW]\",\"sender\":{\"username\":\"léa\"}}"})");
+    socket.send(R"({"event":"App\\Events\\SubscriptionEvent","data":"{\"username\":\"max\"}"})");
+    ASSERT_TRUE(waitUntil([&] { return !alerts.empty(); }));
+    EXPECT_EQ(alerts[0], TwitchAlert({TwitchAlert::Kind::subscription, "max"}));
+    ASSERT_EQ(hub.messages().size(), 1u);
+    EXPECT_EQ(hub.messages()[0].user + ' ' + hub.messages()[0].text, "léa hé :KEKW:");
+
+    socket.drop();
+    ASSERT_TRUE(noticeBecomes(Platform::kick, "Chat Kick : reconnexion…"));
+    clock.advance(600);
+    EXPECT_EQ(hub.notices()[Platform::kick], "Chat Kick : reconnexion…");
+    clock.advance(60);
+    ASSERT_TRUE(noticeBecomes(Platform::kick, "Chat Kick : page inaccessible, nouvel essai…"));
+    configure("", "");
+    EXPECT_TRUE(hub.notices().isEmpty());
+}
+
+} // namespace
+} // namespace vellmore::test
