@@ -2,6 +2,7 @@
 
 #include "base/AppInfo.h"
 #include "base/Files.h"
+#include "base/ShortcutText.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -86,7 +87,7 @@ QString formatArguments(const QString& pattern, std::initializer_list<FormatArgu
 QString L(const QString& key)
 {
     static const QHash<QString, QString> wording = readWording();
-    return wording.value(key, key);
+    return spellShortcuts(wording.value(key, key));
 }
 
 QStringList graphemes(const QString& text)
