@@ -26,14 +26,18 @@ class BrowserSources;
 class CameraCapture;
 class Compositor;
 class Dialogs;
+class GlobalHotkeys;
 class PluginHost;
 class Recorder;
+class RemoteAPI;
 class RenderLoop;
 class ReplayBuffer;
 class ScreenCaptures;
 class StingerPlayer;
 class StreamSession;
 class SyncCalibrator;
+class UpdateChecker;
+class UsagePing;
 class VideoPlayers;
 namespace desktop {
 class AwakeActivity;
@@ -294,6 +298,17 @@ public:
 
     // ---- Remote control, hot keys and floating windows ----
 
+    std::shared_ptr<GlobalHotkeys> hotkeys;
+    std::shared_ptr<RemoteAPI> remote;
+    std::shared_ptr<UpdateChecker> updates;
+    // The floating windows follow these.
+    Published<bool> showsFloatingMute, showsFloatingMusic, showsFloatingRemote;
+
+    std::optional<HotkeyCombo> hotkey(StudioAction action) const;
+    void updateFloatingMute();
+    void updateFloatingMusic();
+    void updateFloatingRemote();
+
 private:
     // ---- Start-up and shutdown ----
 
@@ -391,6 +406,16 @@ private:
     // ---- Captions ----
 
     // ---- Remote control, hot keys and floating windows ----
+
+    // Makes the components above, which do nothing before startRemoteServices().
+    void createRemoteServices();
+    // The deferred start-up's share: hot keys, listeners, unclean-exit flag, updates, usage ping, floating windows.
+    void startRemoteServices();
+    void applyRemoteChanges(const AppSettings& previous);
+    void updateRemote();
+    void offerUpdate(const QString& question, bool wasAskedFor, std::function<void()> install);
+
+    std::shared_ptr<UsagePing> m_usagePing;
 };
 
 } // namespace vellmore

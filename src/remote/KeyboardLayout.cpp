@@ -1,5 +1,6 @@
 #include "remote/KeyboardLayout.h"
 
+#include "base/ShortcutText.h"
 #include "base/Text.h"
 #include "model/AppSettings.h"
 
@@ -44,15 +45,14 @@ constexpr Key keys[] = {
 struct Modifier {
     std::uint32_t bit;
     Qt::KeyboardModifier key;
-    const char* name;
+    const char* sign;
 };
 
-/// In the order that shortcuts are written in.
 constexpr Modifier modifiers[] = {
-    {HotkeyCombo::command, Qt::ControlModifier, "Ctrl"},
-    {HotkeyCombo::control, Qt::MetaModifier, "Super"},
-    {HotkeyCombo::option, Qt::AltModifier, "Alt"},
-    {HotkeyCombo::shift, Qt::ShiftModifier, "Maj"},
+    {HotkeyCombo::command, Qt::ControlModifier, "⌘"},
+    {HotkeyCombo::control, Qt::MetaModifier, "⌃"},
+    {HotkeyCombo::option, Qt::AltModifier, "⌥"},
+    {HotkeyCombo::shift, Qt::ShiftModifier, "⇧"},
 };
 
 desktop::ScanCode scanCode(const Key& key)
@@ -105,9 +105,9 @@ QString display(const HotkeyCombo& combo)
     QString text;
     for (const Modifier& modifier : modifiers) {
         if (combo.modifiers & modifier.bit)
-            text += L(modifier.name) + '+';
+            text += modifier.sign;
     }
-    return text + KeyboardLayout::name(combo.keyCode);
+    return spellShortcuts(text + KeyboardLayout::name(combo.keyCode));
 }
 
 std::optional<HotkeyCombo> comboOf(const QKeyEvent& event)
