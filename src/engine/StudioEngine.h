@@ -24,6 +24,7 @@ class AudioMaster;
 class AudioMixer;
 class BrowserSources;
 class CameraCapture;
+class CameraHotPlug;
 class Compositor;
 class Dialogs;
 class GlobalHotkeys;
@@ -265,6 +266,26 @@ public:
     Published<std::map<ScreenSource, double>> screenAspects;
     Published<std::optional<int>> syncCalibrationLeft;
 
+    void assignStartingCameras();
+    // The camera that films the user, in every tab: the main picture, or in a game tab the inset.
+    void setFilmingCamera(std::optional<QString> id);
+    void putCaptureCardFirst();
+    void updateAutoFraming();
+    bool gameSourceMissing() const;
+
+    // The slot that films the user in the edited format; the members below it concern that camera's look.
+    int faceCameraSlot() const;
+    bool isCutoutOn() const;
+    void toggleCutout();
+    double faceSmoothing() const { return faceLook().smoothing; }
+    void setFaceSmoothing(double amount);
+
+    void syncScreens(bool restart);
+    double screenAspect(const ScreenSource& source) const; // height over width
+    std::optional<QString> screenStatus() const; // of the edited format's screen
+
+    void startSyncCalibration();
+
     // ---- Sound ----
 
     std::shared_ptr<AudioCapture> audio, mic, guestAudio, discordAudio, crowdAudio;
@@ -390,6 +411,20 @@ private:
     std::map<Platform, int> m_lastDropped;
 
     // ---- Video sources ----
+
+    // Makes the components of this topic with their handlers, and starts none.
+    void createVideoSources();
+    // From now on, a camera plugged in during a game scene puts the capture card first.
+    void watchCameras();
+    void stopVideoSources();
+    const CameraLook& faceLook() const;
+    void updateFaceLook(const std::function<void(CameraLook&)>& edit);
+    void countDownSyncCalibration(int secondsLeft);
+    void finishSyncCalibration();
+
+    std::shared_ptr<CameraHotPlug> m_cameraHotPlug;
+    Published<int> m_cameraChanges;
+    Timer m_syncCountdown;
 
     // ---- Sound ----
 

@@ -119,10 +119,16 @@ void ScreenCastSession::openPipeWire(const QVariantMap& started)
     const auto node = firstNode(started.value("streams"));
     if (!node)
         return m_onEnded(Ending::failed);
-    call(portalCall("ScreenCast", "OpenPipeWireRemote", {sessionArgument(), QVariantMap()}),
-        [this, node, token = started.value("restore_token").toString()](const QVariant& socket) {
-            m_onStarted({socket.value<QDBusUnixFileDescriptor>(), *node, token});
-        });
+    m_node = *node;
+    m_restoreToken = started.value("restore_token").toString();
+    reopen();
+}
+
+void ScreenCastSession::reopen()
+{
+    call(portalCall("ScreenCast", "OpenPipeWireRemote", {sessionArgument(), QVariantMap()}), [this](const QVariant& socket) {
+        m_onStarted({socket.value<QDBusUnixFileDescriptor>(), m_node, m_restoreToken});
+    });
 }
 
 QVariant ScreenCastSession::sessionArgument() const

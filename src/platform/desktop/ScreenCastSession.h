@@ -29,6 +29,9 @@ public:
         Kind kind, QString restoreToken, std::function<void(const Cast&)> onStarted, std::function<void(Ending)> onEnded);
     ~ScreenCastSession();
 
+    // Once started: calls `onStarted` again with a new socket, without asking the user.
+    void reopen();
+
 private:
     using Step = void (ScreenCastSession::*)(const QVariantMap& results);
 
@@ -45,6 +48,7 @@ private:
     std::function<void(const Cast&)> m_onStarted;
     std::function<void(Ending)> m_onEnded;
     QString m_path;
+    std::uint32_t m_node = 0;
     std::unique_ptr<PortalRequest> m_request;
     std::unique_ptr<PortalSignal> m_closed;
     QObject m_pendingCalls;
