@@ -378,7 +378,6 @@ private:
     bool mayImportScenes();
 
     std::vector<StudioScene> m_scenesBeforeDrafts; // what the drafts were copied from
-    Lifetime m_stingerLoad;
     SerialQueue m_fileQueue{"korvi.files"}; // copies the user's media and packs
 
     // ---- The picture ----

@@ -1,10 +1,33 @@
 #include "scenes/MediaFiles.h"
 
 #include "base/AppPaths.h"
+#include "platform/gfx/ImageFile.h"
+#include "platform/media/MediaFile.h"
 
-#include <QFile>
+#include <QFileInfo>
 
 namespace vellmore::MediaFiles {
+namespace {
+
+// By the readers that will draw it, so that what is accepted can be shown.
+QSize mediaSize(const QString& path)
+{
+    return OverlayItem::isVideoFile(path) ? probeMedia(path).value_or(MediaInfo()).videoSize : gfx::readImage(path).size();
+}
+
+} // namespace
+
+std::vector<FormatEdits::Media> importOverlays(const QStringList& paths)
+{
+    std::vector<FormatEdits::Media> media;
+    for (const QString& path : paths) {
+        const QString file = freshName(QFileInfo(path).suffix().toLower());
+        const QSize size = mediaSize(path);
+        if (!size.isEmpty() && !copy(path, safeFile(AppPaths::overlays(), file)))
+            media.push_back({file, size});
+    }
+    return media;
+}
 
 std::set<QString> usedBy(const std::vector<StudioScene>& scenes)
 {

@@ -4,8 +4,14 @@
 
 #include "base/Files.h"
 #include "model/AppSettings.h"
+#include "scenes/FormatEdits.h"
 
 namespace vellmore::MediaFiles {
+
+inline const QStringList imageExtensions{"png", "jpg", "jpeg", "heic", "tif", "tiff", "gif", "webp"};
+
+// Measures pictures and videos, and copies them into the overlays folder. Those that cannot be read or copied are left out.
+std::vector<FormatEdits::Media> importOverlays(const QStringList& paths);
 
 // The overlay files of these scenes, on both canvases.
 std::set<QString> usedBy(const std::vector<StudioScene>& scenes);
