@@ -10,6 +10,8 @@
 #include "base/Published.h"
 #include "base/SerialQueue.h"
 #include "live/Health.h"
+#include "live/LiveRecovery.h"
+#include "live/StreamSession.h"
 #include "model/AppSettings.h"
 #include "model/EditorSelection.h"
 #include "model/FrameRateGovernor.h"
@@ -35,7 +37,6 @@ class RenderLoop;
 class ReplayBuffer;
 class ScreenCaptures;
 class StingerPlayer;
-class StreamSession;
 class SyncCalibrator;
 class UpdateChecker;
 class UsagePing;
@@ -300,6 +301,25 @@ public:
     Published<std::optional<QDateTime>> liveStartedAt;
     Published<bool> showGoLiveConfirm;
     Published<std::set<Platform>> platformsWithKey;
+    Published<std::map<Platform, StreamSession::State>> destinationStates; // outlasts the live
+    Published<std::map<Platform, StreamSession::Stats>> destinationStats;
+
+    // The live button: stops the live, or says what is missing, or opens the go-live sheet.
+    void requestLive();
+    // The same without the sheet. Gives what kept the live from starting, for the caller to show.
+    std::optional<QString> toggleLiveRemotely();
+    QStringList goLiveWarnings() const;
+    // Checks nothing.
+    void goLive();
+    void stopLive();
+    void refreshStats();
+
+    void refreshKeys();
+    // Raises the alert when the keyring does not take it.
+    void storeStreamKey(const QString& key, Platform platform);
+    // What the accounts deliver after signing in.
+    void applyTwitchKey(const QString& key);
+    void applyYouTubeKey(const QString& key, const QString& server);
 
     // ---- Recording and replay ----
 
@@ -308,6 +328,18 @@ public:
     Published<bool> isRecording;
     Published<std::optional<QDateTime>> recordStartedAt;
     Published<bool> isReplayOn;
+
+    void toggleRecording();
+    void startRecording();
+    // `completion` runs once the files of this recording, and of every earlier one, are whole.
+    void stopRecording(std::function<void()> completion = {});
+    // `what` names the output, for the banner.
+    void warnIfSourcesBelow(OutputResolution resolution, const QString& what);
+    void setReplay(bool on);
+    // While the replay is off, these two only turn it on.
+    void saveReplay();
+    void saveTikTokClip();
+    void openRecordingsFolder();
 
     // ---- Virtual camera and microphone ----
 
@@ -429,8 +461,34 @@ private:
 
     // ---- Going live ----
 
+    // At start-up: reads the stream keys, and reads them again once a locked keyring opens.
+    void watchKeys();
+    // At start-up, once the compositor is set up.
+    void resumeInterruptedLive();
+    std::optional<QString> liveConfigurationProblem();
+    void warnIfInstagramKeyReused();
+    void startSessions();
+    void sessionChanged(Platform platform, const StreamSession::State& state);
+    void sessionClosed(const StreamSession* session);
+    void endLiveForQuit(std::function<void()> closed);
+
+    Lifetime m_sessionReports;
+    std::vector<std::shared_ptr<StreamSession>> m_closingSessions;
+    std::function<void()> m_onSessionsClosed;
+    std::optional<LiveRecovery::Marker> m_resumedMarker;
+    Timer m_resumeBanner, m_resume;
+
     // ---- Recording and replay ----
 
+    void createOutputs();
+    // At shutdown: ends the live, the replay and the recording. `finished` runs once the streams are closed and the files whole.
+    void stopOutputs(std::function<void()> finished);
+    void recordingFailed(const QString& reason, bool stillRunning);
+    void exportClip(const QString& source, const QString& clip);
+
+    int m_recordingNumber = 0;
+    std::stop_source m_clipStop;
+    SerialQueue m_clipQueue{"korvi.clip"};
     bool m_recordingStartedByLive = false;
 
     // ---- Virtual camera and microphone ----
