@@ -268,6 +268,11 @@ bool showToolTip(QWidget& widget, QEvent* event)
 
 } // namespace
 
+void setContent(QWidget& window, View content)
+{
+    filled(&window, layersLayout(true), {content});
+}
+
 void installTheme()
 {
     static bool isInstalled = false;

@@ -2,7 +2,6 @@
 
 #include "ui/kit/Dialogs.h"
 #include "ui/kit/Style.h"
-#include "ui/kit/detail/Layout.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -83,7 +82,7 @@ QString titleOf(const QAction* action)
 ViewWindow::ViewWindow(const ui::Builder& build, QSize size)
     : QWidget(themed())
 {
-    ui::filled(this, ui::layersLayout(true), {build()});
+    ui::setContent(*this, build());
     resize(size.isValid() ? size : sizeHint());
     present(*this);
 }

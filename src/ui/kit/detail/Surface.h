@@ -91,7 +91,7 @@ void refreshButtonName(QWidget* widget);
 void paintFocusRing(QPainter& painter, const QWidget* widget, const QRectF& bounds, double radius);
 
 /// A floating menu's `QAction` property: "destructive" or "section".
-inline constexpr char menuRoleProperty[] = "menuRole";
+inline constexpr char menuRoleProperty[] = "menuLook";
 inline constexpr char menuSymbolProperty[] = "menuSymbol";
 
 } // namespace vellmore::ui
