@@ -5,6 +5,8 @@
 // as `engine.isLive()`. They may assign what is theirs to show (`engine.alert = {}`); where a setter exists, they use it.
 #pragma once
 
+#include "audio/AudioCapture.h"
+#include "audio/AudioPlugins.h"
 #include "base/DisplayLayer.h"
 #include "base/MainThread.h"
 #include "base/Published.h"
@@ -21,7 +23,6 @@
 namespace vellmore {
 
 class AlbumPlayer;
-class AudioCapture;
 class AudioMaster;
 class AudioMixer;
 class BrowserSources;
@@ -30,7 +31,6 @@ class CameraHotPlug;
 class Compositor;
 class Dialogs;
 class GlobalHotkeys;
-class PluginHost;
 class Recorder;
 class RemoteAPI;
 class RenderLoop;
@@ -41,6 +41,10 @@ class SyncCalibrator;
 class UpdateChecker;
 class UsagePing;
 class VideoPlayers;
+class VoiceChatMute;
+namespace AppNames {
+class Watch;
+}
 namespace desktop {
 class AwakeActivity;
 class SystemMonitor;
@@ -295,6 +299,89 @@ public:
     std::shared_ptr<AlbumPlayer> album;
     std::shared_ptr<PluginHost> pluginHost;
 
+    Published<QString> audioStatus = "…", micStatus = "Aucun micro", guestStatus, discordStatus, crowdStatus;
+    Published<bool> audioOK, micOK, audioNeedsPermission, sourceMicDenied, micDenied;
+    Published<std::vector<AudioDeviceInfo>> soundAppSources;
+    bool microphoneDenied() const { return sourceMicDenied() || micDenied(); }
+    static QString describe(const AudioCapture::State& state);
+    void refreshSoundAppSources();
+
+    // Meters, in dB.
+    Published<std::pair<float, float>> levels = std::pair(-90.f, -90.f);
+    Published<float> micLevel = -90.f, albumLevel = -90.f, guestLevel = -90.f, discordLevel = -90.f, crowdLevel = -90.f;
+    Published<float> limiting;
+    Published<std::optional<double>> loudness;
+    std::vector<double> loudnessHistory; // the last minute of readings with sound in them
+    static std::optional<double> averageLUFS(const std::vector<double>& values, int minimumCount);
+
+    struct AutoLevelState {
+        enum class Kind { idle, measuring, done };
+
+        Kind kind = Kind::idle;
+        int secondsLeft = 0; // while measuring
+        QString message = {}; // when done
+
+        bool operator==(const AutoLevelState&) const = default;
+    };
+    Published<AutoLevelState> autoLevel;
+    void startAutoLevel();
+    void dismissAutoLevel();
+
+    Published<bool> logicMuted, micMuted, micEverywhereMuted, monitorMain, monitorMic;
+    void setLogicMuted(bool muted);
+    void setMicMuted(bool muted);
+    void setMonitorMain(bool on);
+    void setMonitorMic(bool on);
+    void toggleMicEverywhere();
+    void configureMixer();
+    void configureMonitoring();
+    void applyEffects();
+    void applyMusicVolume();
+
+    static const QStringList callApps;
+    static const QStringList crowdApps;
+    QString guestAppName() const;
+    QString crowdAppName() const;
+    void addGuest(const QString& app);
+    void removeGuest();
+
+    static const QString discordBundleID;
+    bool discordMicMuted() const; // these three are published
+    std::optional<QString> discordMicProblem() const;
+    bool discordNeedsAccessibility() const;
+    void setDiscordVoice(bool on);
+    void toggleDiscordMic();
+    void openAccessibilitySettings();
+
+    // Track 1 is the main source; any other number is the microphone.
+    std::vector<PluginRef> plugins(int track) const;
+    void setPlugins(std::vector<PluginRef> chain, int track);
+    void loadPlugins(int track);
+    void addPlugin(const PluginHost::Available& unit, int track);
+    void setPluginOn(PluginRef ref, int track, bool on);
+    void movePlugin(PluginRef ref, int track, int offset);
+    void removePlugin(PluginRef ref, int track);
+    std::optional<QString> activeRecipe(int track) const;
+    void addRecipe(const PluginRecipe& recipe, int track);
+    void applyPluginPreset(const PluginPreset& preset, int track);
+    void savePluginPreset(const QString& name, int track);
+    void deletePluginPreset(Uuid id);
+
+    // What an open plug-in window shows.
+    struct OpenPlugin {
+        Uuid id;
+        int track = 1;
+        QString title;
+        std::shared_ptr<Plugin> unit;
+        int requests = 0; // goes up when the window should come to the front
+
+        bool operator==(const OpenPlugin&) const = default;
+    };
+    Published<std::vector<OpenPlugin>> openPlugins;
+    void openPlugin(PluginRef ref, int track);
+    // Stores the plug-in's settings in its chain.
+    void closePlugin(Uuid id);
+
     // ---- Going live ----
 
     Published<bool> isLive;
@@ -458,6 +545,34 @@ private:
     Timer m_syncCountdown;
 
     // ---- Sound ----
+
+    void wireSound();
+    void startSound();
+    void stopSound();
+    void updateMicCapture();
+    void updateGuestCapture();
+    void updateDiscordCapture();
+    void updateCrowdCapture();
+    void mainStateChanged(const AudioCapture::State& state);
+    void micStateChanged(const AudioCapture::State& state);
+    void watchSoundApps();
+    void startDiscordWarmup();
+    // Once per tick, before the tick is counted.
+    void tickSound();
+    void updateMeters();
+    void updateLoudness();
+    void updateAutoLevel();
+    void duckMusicWhileTalking();
+    void storePluginState(Uuid id, int track);
+    void chainLoaded(int track, const PluginHost::Chain& chain, const QStringList& failed);
+
+    std::shared_ptr<VoiceChatMute> m_discordMute;
+    bool m_mutedDiscordForMic = false;
+    Timer m_discordWarmTimer;
+    std::shared_ptr<AppNames::Watch> m_appWatch;
+    std::vector<double> m_autoLevelSamples;
+    double m_autoLevelEnd = 0;
+    std::map<Uuid, Timer> m_pluginsToOpen; // just added; an inactive timer means as soon as it is loaded
 
     // ---- Going live ----
 

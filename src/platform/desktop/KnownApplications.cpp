@@ -80,6 +80,7 @@ const std::vector<KnownApplication>& knownApplications()
         app(other, "com.microsoft.teams2", "Microsoft Teams", "teams|teams-for-linux|com.github.ismaelmartinez.teams_for_linux"),
         app(other, "com.skype.skype", "Skype", "skype|skypeforlinux|com.skype.client"),
         app(other, "com.facebook.archon", "Messenger", "caprine|com.sindresorhus.caprine"),
+        app(other, "jamulus", "Jamulus", "io.jamulus.jamulus"),
         app(other, "com.spotify.client", "Spotify", "spotify|spotify_spotify"),
         app(other, "com.tiktok.livestudio.desktop", "TikTok LIVE Studio", "tiktok live studio.exe"),
         app(other, "com.elgato.StreamDeck", "Stream Deck", "opendeck|me.amankhanna.opendeck"),
