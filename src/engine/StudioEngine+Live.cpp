@@ -75,11 +75,13 @@ void StudioEngine::goLive()
         return;
     m_resumeBanner.cancel();
     m_resume.cancel();
+    applyChannelInfo();
     warnIfInstagramKeyReused();
     startSessions();
     isLive = true;
     stayAwake();
     liveStartedAt = scheduler.date();
+    openLiveSummary();
     LiveRecovery::liveStarted(settings().activeScene().id, std::exchange(m_resumedMarker, {}), scheduler.date());
     if (settings().recordWithLive && !isRecording()) {
         startRecording();
@@ -115,6 +117,8 @@ void StudioEngine::sessionChanged(Platform platform, const StreamSession::State&
     destinationStates.update([&](auto& states) { states[platform] = state; });
     if (!notice || !isLive())
         return;
+    if (state.kind == StreamSession::State::Kind::reconnecting && m_currentSummary)
+        ++m_currentSummary->reconnections;
     showBanner(notice->text, notice->sound);
 }
 
@@ -126,6 +130,7 @@ void StudioEngine::stopLive()
     stayAwake();
     LiveRecovery::liveEnded();
     liveStartedAt = std::nullopt;
+    closeLiveSummary();
     destinationStats = std::map<Platform, StreamSession::Stats>();
     if (m_recordingStartedByLive && isRecording())
         stopRecording();
@@ -164,6 +169,10 @@ void StudioEngine::refreshStats()
             all[session->platform()] = *stats;
     }
     destinationStats = all;
+    if (!m_currentSummary)
+        return;
+    for (const auto& [platform, stats] : all)
+        m_currentSummary->sample(platform, stats.kbps, stats.dropped);
 }
 
 void StudioEngine::resumeInterruptedLive()
@@ -181,7 +190,10 @@ void StudioEngine::resumeInterruptedLive()
 
 void StudioEngine::watchKeys()
 {
-    Keychain::onBecameReadable(m_lifetime.onMain([this] { refreshKeys(); }));
+    Keychain::onBecameReadable(m_lifetime.onMain([this] {
+        refreshKeys();
+        configureAccounts();
+    }));
     refreshKeys();
 }
 

@@ -14,6 +14,7 @@
 #include "live/Health.h"
 #include "live/LiveRecovery.h"
 #include "live/StreamSession.h"
+#include "live/LiveSummary.h"
 #include "model/AppSettings.h"
 #include "model/EditorSelection.h"
 #include "model/FrameRateGovernor.h"
@@ -28,9 +29,11 @@ class AudioMixer;
 class BrowserSources;
 class CameraCapture;
 class CameraHotPlug;
+class ChatHub;
 class Compositor;
 class Dialogs;
 class GlobalHotkeys;
+class KickAccount;
 class Recorder;
 class RemoteAPI;
 class RenderLoop;
@@ -38,10 +41,12 @@ class ReplayBuffer;
 class ScreenCaptures;
 class StingerPlayer;
 class SyncCalibrator;
+class TwitchAccount;
 class UpdateChecker;
 class UsagePing;
 class VideoPlayers;
 class VoiceChatMute;
+class YouTubeAccount;
 namespace AppNames {
 class Watch;
 }
@@ -434,6 +439,20 @@ public:
 
     // ---- Accounts, chat and alerts ----
 
+    std::shared_ptr<TwitchAccount> twitch;
+    std::shared_ptr<KickAccount> kick;
+    std::shared_ptr<YouTubeAccount> youtube;
+    std::shared_ptr<ChatHub> chat;
+    // What became of the last title and category sent to each platform.
+    Published<std::map<Platform, QString>> channelStatus;
+    // The report of the last live, while its sheet is open.
+    Published<std::optional<LiveSummary>> liveSummary;
+
+    void applyChannelInfo();
+    void signOutTwitch();
+    void showAlert(const TwitchAlert& event);
+    void testAlert();
+
     // ---- Captions ----
 
     // ---- Remote control, hot keys and floating windows ----
@@ -609,6 +628,19 @@ private:
     // ---- Virtual camera and microphone ----
 
     // ---- Accounts, chat and alerts ----
+
+    void createAccounts();
+    void startAccounts();
+    void configureAccounts();
+    void applyAccountChanges(const AppSettings& previous);
+    void applyTwitchUser(const QString& login);
+    void updateChatOverlay();
+    void openLiveSummary();
+    void closeLiveSummary();
+
+    std::optional<LiveSummary> m_currentSummary;
+    QPropertyNotifier m_chatSubscription;
+    Lifetime m_channelUpdates;
 
     // ---- Captions ----
 

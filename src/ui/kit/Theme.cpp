@@ -1,6 +1,6 @@
 #include "ui/kit/Theme.h"
 
-#include "model/Destination.h"
+#include "model/PlatformColor.h"
 
 #include <algorithm>
 
@@ -8,15 +8,8 @@ namespace vellmore::ui {
 
 Color Theme::color(Platform platform)
 {
-    switch (platform) {
-    case Platform::twitch: return Color::rgb(0.569, 0.275, 1.0);
-    case Platform::youtube: return Color::rgb(1.0, 0.0, 0.2);
-    case Platform::kick: return Color::rgb(0.325, 0.988, 0.094);
-    case Platform::tiktok: return Color::rgb(0.996, 0.173, 0.333);
-    case Platform::instagram: return Color::rgb(0.882, 0.188, 0.424);
-    case Platform::custom: break;
-    }
-    return Color::rgb(0.6, 0.6, 0.62);
+    const auto [red, green, blue] = platformColor(platform);
+    return Color::rgb(red, green, blue);
 }
 
 QString formatElapsed(const std::optional<QDateTime>& since, const QDateTime& now)

@@ -1,0 +1,233 @@
+#include "ui/sheets/AccountSections.h"
+
+#include "accounts/KickAccount.h"
+#include "accounts/TwitchAccount.h"
+#include "accounts/YouTubeAccount.h"
+#include "base/AppInfo.h"
+#include "engine/StudioEngine.h"
+#include "ui/kit/Kit.h"
+#include "ui/sheets/LiveInfoEditor.h"
+
+namespace vellmore::ui {
+namespace {
+
+using Phase = SignInState::Phase;
+using AccountState = Published<SignInState>;
+
+struct PhaseViews {
+    Builder signedIn;
+    Builder waiting;
+    Builder form;
+    QString guide;
+};
+
+View Warning(Value<QString> text)
+{
+    return Text(text).font(12).color(Theme::warn);
+}
+
+View AccountSection(Value<QString> title, const AccountState& state, const PhaseViews& views)
+{
+    const auto is = [&state](Phase phase) { return [&state, phase] { return state().phase == phase; }; };
+    const auto showsForm = [&state] { return state().phase == Phase::signedOut || state().phase == Phase::failed; };
+    return Section(title,
+        {
+            When(is(Phase::signedIn), views.signedIn),
+            When(is(Phase::waiting), views.waiting),
+            When(is(Phase::failed), [&state] { return Warning([&state] { return state().message; }); }),
+            When(showsForm, views.form),
+        },
+        SelectableText(views.guide).color(Theme::muted).visible([&state] { return state().phase != Phase::signedIn; }));
+}
+
+View ConnectedRow(Platform platform, View description, Action signOut)
+{
+    return Row(8, {PlatformLogo(platform, 18), description, Spacer(), Button("Se déconnecter", signOut).fixedWidth()});
+}
+
+View ConnectedAs(const AccountState& state, Value<QString> detail)
+{
+    return Column(2, {
+        Text([&state] { return L("Connecté : %@", state().user.displayName); }).font(13, Weight::medium),
+        Caption(detail),
+    });
+}
+
+View DeviceCode(const AccountState& state, Value<QString> request, Value<QString> openTitle, Action cancel)
+{
+    return Column(10, {
+        Text(request),
+        SelectableText([&state] { return state().code; }).font(28, Weight::semibold).monospaced(),
+        Row(8, {
+            Button(openTitle, [&state] { openInBrowser(state().url); }),
+            Button("Copier le code", [&state] { copyToClipboard(state().code); }),
+            Spacer(),
+            Spinner().small(),
+            Button("Annuler", cancel),
+        }),
+    });
+}
+
+View SignInButton(Value<QString> title, Action signIn)
+{
+    return Button("person.crop.circle.badge.checkmark", title, signIn);
+}
+
+bool isFilled(const Binding<QString>& clientID)
+{
+    return !trimSpaces(clientID()).isEmpty();
+}
+
+// The client secret being typed. It goes to the keyring at each keystroke, and is never shown back from there.
+template <typename Account>
+struct SecretEntry {
+    Account* account;
+    State<QString> typed{};
+    State<QString> problem{};
+
+    void store() const { problem.set(account->setClientSecret(typed()).value_or("")); }
+    bool isAvailable() const { return account->clientSecret() || !typed().isEmpty(); }
+
+    View field(const QString& invitation) const
+    {
+        const auto write = [*this](const QString& text) {
+            typed.set(text);
+            if (!text.isEmpty())
+                store();
+        };
+        return SecureField([account = account, invitation] { return account->clientSecret() ? L("déjà enregistré ✓") : invitation; },
+            Binding<QString>(typed, write));
+    }
+
+    View warning() const
+    {
+        return When([problem = problem] { return !problem().isEmpty(); }, [problem = problem] { return Warning(problem); });
+    }
+};
+
+// An address as people say it, without its scheme.
+QString spokenAddress(const QString& key)
+{
+    return AppInfo::value(key).section("://", 1);
+}
+
+QString twitchGuide()
+{
+    return L("Une seule fois, pour obtenir ton Client ID :\n"
+             "1. Va sur %@ et connecte-toi (Twitch demande la double authentification).\n"
+             "2. « Enregistrer votre application » : nom « Vellmore Live », URL de redirection http://localhost, catégorie "
+             "« Broadcaster Suite », type de client « Public ».\n"
+             "3. Ouvre l'appli créée et copie son « ID client » ici.\n"
+             "4. Clique « Se connecter à Twitch » et valide le code sur la page qui s'ouvre. Ton mot de passe ne passe jamais "
+             "par Vellmore Live.",
+        spokenAddress("twitch.console"));
+}
+
+QString kickGuide()
+{
+    return L("Une seule fois :\n"
+             "1. Sur kick.com, connecté à ton compte, ouvre Paramètres → Développeur → « Créer une appli ».\n"
+             "2. Nomme-la « Vellmore Live » et mets exactement cette URL de redirection : %@\n"
+             "3. Coche les autorisations : lire les infos de l'utilisateur, lire les infos de la chaîne, modifier les infos de "
+             "la chaîne, écrire dans le chat.\n"
+             "4. Copie le Client ID et le Client Secret ici, clique « Se connecter à Kick » et valide dans ton navigateur.",
+        KickAccount::redirectURI);
+}
+
+QString youtubeGuide()
+{
+    return L("Une seule fois, sur %@ :\n"
+             "1. Crée un projet, puis « API et services » → active « YouTube Data API v3 ».\n"
+             "2. « Écran de consentement OAuth » : type Externe, ajoute ton adresse Google comme utilisateur test.\n"
+             "3. « Identifiants » → Créer → « ID client OAuth » → type « TV et appareils à entrée limitée ».\n"
+             "4. Copie l'ID client et le code secret ici, puis « Se connecter » et valide le code sur la page Google.",
+        spokenAddress("youtube.console"));
+}
+
+} // namespace
+
+View TwitchAccountSection(StudioEngine& engine)
+{
+    TwitchAccount& twitch = *engine.twitch;
+    const auto clientID = setting(engine, &AppSettings::twitchClientID);
+    const auto signedIn = [&engine, &twitch] {
+        return Group({
+            ConnectedRow(Platform::twitch, ConnectedAs(twitch.state, "Clé de stream récupérée automatiquement · chat avec ton compte"),
+                [&engine] { engine.signOutTwitch(); }),
+            TwitchChannelEditor(twitch),
+        });
+    };
+    const auto waiting = [&twitch] {
+        return DeviceCode(twitch.state, "Autorise Vellmore Live sur Twitch avec ce code :", "Ouvrir la page Twitch",
+            [&twitch] { twitch.cancelSignIn(); });
+    };
+    const auto form = [=, &twitch] {
+        return Group({
+            FormRow("Client ID", TextField("colle ici le Client ID de ton appli Twitch", clientID)),
+            SignInButton("Se connecter à Twitch", [&twitch] { twitch.signIn(); }).enabled([=] { return isFilled(clientID); }),
+        });
+    };
+    return AccountSection("Compte Twitch", twitch.state, {signedIn, waiting, form, twitchGuide()});
+}
+
+View KickAccountSection(StudioEngine& engine)
+{
+    KickAccount& kick = *engine.kick;
+    const auto clientID = setting(engine, &AppSettings::kickClientID);
+    const SecretEntry<KickAccount> secret{&kick};
+    const auto signOut = [&kick] { kick.signOut(); };
+    const auto signIn = [=, &kick] {
+        kick.configure(clientID());
+        kick.signIn();
+    };
+    const auto signedIn = [=] {
+        return ConnectedRow(Platform::kick, Text("Connecté : titre et catégorie envoyés automatiquement").font(13, Weight::medium), signOut);
+    };
+    const auto waiting = [=] {
+        return Row(8, {
+            Text("Valide la connexion sur la page Kick ouverte dans ton navigateur…"),
+            Spacer(),
+            Spinner().small(),
+            Button("Annuler", signOut).fixedWidth(),
+        });
+    };
+    const auto form = [=] {
+        return Group({
+            FormRow("Client ID", TextField("colle ici le Client ID de ton appli Kick", clientID)),
+            FormRow("Client Secret", secret.field(L("colle ici le Client Secret")).onSubmit([=] { secret.store(); })),
+            secret.warning(),
+            SignInButton("Se connecter à Kick", signIn).enabled([=] { return isFilled(clientID) && secret.isAvailable(); }),
+        });
+    };
+    return AccountSection("Compte Kick (titre et catégorie)", kick.state, {signedIn, waiting, form, kickGuide()});
+}
+
+View YouTubeAccountSection(StudioEngine& engine)
+{
+    YouTubeAccount& youtube = *engine.youtube;
+    const auto clientID = setting(engine, &AppSettings::youtubeClientID);
+    const SecretEntry<YouTubeAccount> secret{&youtube};
+    const auto signIn = [=, &youtube] {
+        youtube.configure(clientID());
+        youtube.signIn();
+    };
+    const auto signedIn = [&youtube] {
+        return ConnectedRow(Platform::youtube, ConnectedAs(youtube.state, "Clé de stream récupérée · titre, catégorie et chat avec ton compte"),
+            [&youtube] { youtube.signOut(); });
+    };
+    const auto waiting = [&youtube] {
+        return DeviceCode(youtube.state, "Autorise Vellmore Live sur Google avec ce code :", "Ouvrir la page Google",
+            [&youtube] { youtube.cancelSignIn(); });
+    };
+    const auto form = [=] {
+        return Group({
+            FormRow("ID client", TextField("….apps.googleusercontent.com", clientID)),
+            FormRow("Code secret du client", secret.field(L("colle ici le code secret"))),
+            secret.warning(),
+            SignInButton("Se connecter à YouTube", signIn).enabled([=] { return isFilled(clientID) && secret.isAvailable(); }),
+        });
+    };
+    return AccountSection("Compte YouTube", youtube.state, {signedIn, waiting, form, youtubeGuide()});
+}
+
+} // namespace vellmore::ui
