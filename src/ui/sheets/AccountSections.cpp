@@ -47,25 +47,28 @@ View ConnectedRow(Platform platform, View description, Action signOut)
 
 View ConnectedAs(const AccountState& state, Value<QString> detail)
 {
-    return Column(2, {
-        Text([&state] { return L("Connecté : %@", state().user.displayName); }).font(13, Weight::medium),
-        Caption(detail),
-    });
+    return Column(2,
+        {
+            Text([&state] { return L("Connecté : %@", state().user.displayName); }).font(13, Weight::medium),
+            Caption(detail),
+        });
 }
 
 View DeviceCode(const AccountState& state, Value<QString> request, Value<QString> openTitle, Action cancel)
 {
-    return Column(10, {
-        Text(request),
-        SelectableText([&state] { return state().code; }).font(28, Weight::semibold).monospaced(),
-        Row(8, {
-            Button(openTitle, [&state] { openInBrowser(state().url); }),
-            Button("Copier le code", [&state] { copyToClipboard(state().code); }),
-            Spacer(),
-            Spinner().small(),
-            Button("Annuler", cancel),
-        }),
-    });
+    return Column(10,
+        {
+            Text(request),
+            SelectableText([&state] { return state().code; }).font(28, Weight::semibold).monospaced(),
+            Row(8,
+                {
+                    Button(openTitle, [&state] { openInBrowser(state().url); }),
+                    Button("Copier le code", [&state] { copyToClipboard(state().code); }),
+                    Spacer(),
+                    Spinner().small(),
+                    Button("Annuler", cancel),
+                }),
+        });
 }
 
 View SignInButton(Value<QString> title, Action signIn)
@@ -95,7 +98,8 @@ struct SecretEntry {
             if (!text.isEmpty())
                 store();
         };
-        return SecureField([account = account, invitation] { return account->clientSecret() ? L("déjà enregistré ✓") : invitation; },
+        return SecureField(
+            [account = account, invitation] { return account->clientSecret() ? L("déjà enregistré ✓") : invitation; },
             Binding<QString>(typed, write));
     }
 
@@ -152,7 +156,8 @@ View TwitchAccountSection(StudioEngine& engine)
     const auto clientID = setting(engine, &AppSettings::twitchClientID);
     const auto signedIn = [&engine, &twitch] {
         return Group({
-            ConnectedRow(Platform::twitch, ConnectedAs(twitch.state, "Clé de stream récupérée automatiquement · chat avec ton compte"),
+            ConnectedRow(Platform::twitch,
+                ConnectedAs(twitch.state, "Clé de stream récupérée automatiquement · chat avec ton compte"),
                 [&engine] { engine.signOutTwitch(); }),
             TwitchChannelEditor(twitch),
         });
@@ -181,15 +186,17 @@ View KickAccountSection(StudioEngine& engine)
         kick.signIn();
     };
     const auto signedIn = [=] {
-        return ConnectedRow(Platform::kick, Text("Connecté : titre et catégorie envoyés automatiquement").font(13, Weight::medium), signOut);
+        return ConnectedRow(
+            Platform::kick, Text("Connecté : titre et catégorie envoyés automatiquement").font(13, Weight::medium), signOut);
     };
     const auto waiting = [=] {
-        return Row(8, {
-            Text("Valide la connexion sur la page Kick ouverte dans ton navigateur…"),
-            Spacer(),
-            Spinner().small(),
-            Button("Annuler", signOut).fixedWidth(),
-        });
+        return Row(8,
+            {
+                Text("Valide la connexion sur la page Kick ouverte dans ton navigateur…"),
+                Spacer(),
+                Spinner().small(),
+                Button("Annuler", signOut).fixedWidth(),
+            });
     };
     const auto form = [=] {
         return Group({
@@ -212,7 +219,8 @@ View YouTubeAccountSection(StudioEngine& engine)
         youtube.signIn();
     };
     const auto signedIn = [&youtube] {
-        return ConnectedRow(Platform::youtube, ConnectedAs(youtube.state, "Clé de stream récupérée · titre, catégorie et chat avec ton compte"),
+        return ConnectedRow(Platform::youtube,
+            ConnectedAs(youtube.state, "Clé de stream récupérée · titre, catégorie et chat avec ton compte"),
             [&youtube] { youtube.signOut(); });
     };
     const auto waiting = [&youtube] {

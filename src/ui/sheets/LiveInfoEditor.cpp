@@ -51,20 +51,25 @@ View CategoryChips(const Binding<QString>& category, const State<QString>& gameQ
         gameQuery.set(gameIn(name));
     };
     const auto hasGame = [=] { return !gameIn(category()).isEmpty(); };
-    return WrapStack(6, 6, {
-        Each(presets, [=](const Preset& preset) {
-            return CategoryChip(preset.label, preset.icon, [=] { return category() == preset.name; }, [=] { choose(preset.name); });
-        }),
-        CategoryChip([=] { return hasGame() ? category() : L("Jeu…"); }, "gamecontroller", hasGame, [=] { choose(gameIn(category())); }),
-    });
+    return WrapStack(6, 6,
+        {
+            Each(presets,
+                [=](const Preset& preset) {
+                    return CategoryChip(
+                        preset.label, preset.icon, [=] { return category() == preset.name; }, [=] { choose(preset.name); });
+                }),
+            CategoryChip([=] { return hasGame() ? category() : L("Jeu…"); }, "gamecontroller", hasGame,
+                [=] { choose(gameIn(category())); }),
+        });
 }
 
 View Suggestions(TwitchAccount& twitch, const std::function<void(const Category&)>& choose)
 {
-    return HorizontalScroll(Row(6, {
-        ForEach([&twitch] { return twitch.categoryResults(); }, [](const Category& result) { return result.id; },
-            [=](Value<Category> result) { return Button([=] { return result().name; }, [=] { choose(result()); }).small(); }),
-    }));
+    return HorizontalScroll(Row(6,
+        {
+            ForEach([&twitch] { return twitch.categoryResults(); }, [](const Category& result) { return result.id; },
+                [=](Value<Category> result) { return Button([=] { return result().name; }, [=] { choose(result()); }).small(); }),
+        }));
 }
 
 View GameBlock(TwitchAccount& twitch, const Binding<QString>& category, const State<QString>& gameQuery)
@@ -81,8 +86,11 @@ View GameBlock(TwitchAccount& twitch, const Binding<QString>& category, const St
             && std::ranges::find(results, category(), &Category::name) == results.end();
     };
     return Group({
-        TextField("Nom du jeu (ex. EA Sports FC 25, Fortnite…)", game).name("Nom du jeu").onSubmit([=] { category.set(trimSpaces(gameQuery())); }),
-        When(hasSuggestions, [=, &twitch] { return Suggestions(twitch, [=](const Category& result) { game.set(result.name); }); }),
+        TextField("Nom du jeu (ex. EA Sports FC 25, Fortnite…)", game).name("Nom du jeu").onSubmit([=] {
+            category.set(trimSpaces(gameQuery()));
+        }),
+        When(
+            hasSuggestions, [=, &twitch] { return Suggestions(twitch, [=](const Category& result) { game.set(result.name); }); }),
     });
 }
 
@@ -105,11 +113,14 @@ QString statusText(const StudioEngine& engine, Platform platform)
 View StatusLine(StudioEngine& engine, Platform platform)
 {
     const auto status = [&engine, platform] { return statusText(engine, platform); };
-    return Row(6, {
-        PlatformLogo(platform, 12),
-        Text(platformName(platform)).width(56),
-        Text(status).color(Theme::muted).help(status),
-    }).font(11).lines(1);
+    return Row(6,
+        {
+            PlatformLogo(platform, 12),
+            Text(platformName(platform)).width(56),
+            Text(status).color(Theme::muted).help(status),
+        })
+        .font(11)
+        .lines(1);
 }
 
 View StatusLines(StudioEngine& engine)
@@ -122,9 +133,11 @@ View StatusLines(StudioEngine& engine)
         }
         return platforms;
     };
-    return Column(4, {
-        ForEach(enabledPlatforms, rawValue<Platform>, [&engine](Value<Platform> platform) { return StatusLine(engine, platform()); }),
-    });
+    return Column(4,
+        {
+            ForEach(enabledPlatforms, rawValue<Platform>,
+                [&engine](Value<Platform> platform) { return StatusLine(engine, platform()); }),
+        });
 }
 
 } // namespace
@@ -133,19 +146,22 @@ View LiveInfoEditor(StudioEngine& engine, bool showApply)
 {
     const auto category = setting(engine, &AppSettings::liveCategory);
     const State<QString> gameQuery(gameIn(category()));
-    return Column(10, {
-        TextField("Titre de ton live (ex. Session studio 🎤)", setting(engine, &AppSettings::liveTitle)).name("Titre du live"),
-        CategoryChips(category, gameQuery),
-        When([=] { return !isPreset(category()); }, [=, &engine] { return GameBlock(*engine.twitch, category, gameQuery); }),
-        StatusLines(engine),
-        showApply ? Button("Envoyer maintenant sur Twitch et Kick", [&engine] { engine.applyChannelInfo(); }).small() : View(),
-    });
+    return Column(10,
+        {
+            TextField("Titre de ton live (ex. Session studio 🎤)", setting(engine, &AppSettings::liveTitle)).name("Titre du live"),
+            CategoryChips(category, gameQuery),
+            When([=] { return !isPreset(category()); }, [=, &engine] { return GameBlock(*engine.twitch, category, gameQuery); }),
+            StatusLines(engine),
+            showApply ? Button("Envoyer maintenant sur Twitch et Kick", [&engine] { engine.applyChannelInfo(); }).small()
+                      : View(),
+        });
 }
 
 View LiveInfoSection(StudioEngine& engine)
 {
     return Section("Titre et catégorie du live", {LiveInfoEditor(engine, true)},
-        Text("Envoyés automatiquement à chaque lancement de live. Pendant un live, « Envoyer maintenant » les change tout de suite.")
+        Text("Envoyés automatiquement à chaque lancement de live. Pendant un live, « Envoyer maintenant » les change tout de "
+             "suite.")
             .color(Theme::muted));
 }
 
@@ -160,20 +176,25 @@ View TwitchChannelEditor(TwitchAccount& twitch)
         twitch.category = result;
         query.set({});
     };
-    return Column(8, {
-        FormRow("Titre du live", TextField("Session studio en live 🎤", twitch.title)),
-        Row(8, {
-            Text("Catégorie").color(Theme::muted),
-            Text([&twitch] { return twitch.category() ? twitch.category()->name : "—"; }).lines(1),
-            Spacer(),
-            TextField("Chercher", query).width(160).onSubmit([=] { query.set(query()); }),
-        }),
-        When([=, &twitch] { return !twitch.categoryResults().empty() && !query().isEmpty(); }, [=, &twitch] { return Suggestions(twitch, choose); }),
-        Row(8, {
-            Button("Mettre à jour sur Twitch", [&twitch] { twitch.saveChannel(); }).fixedWidth(),
-            Caption([&twitch] { return twitch.channelMessage().value_or(""); }),
-        }),
-    }).onAppear([&twitch] { twitch.loadChannel(); });
+    return Column(8,
+        {
+            FormRow("Titre du live", TextField("Session studio en live 🎤", twitch.title)),
+            Row(8,
+                {
+                    Text("Catégorie").color(Theme::muted),
+                    Text([&twitch] { return twitch.category() ? twitch.category()->name : "—"; }).lines(1),
+                    Spacer(),
+                    TextField("Chercher", query).width(160).onSubmit([=] { query.set(query()); }),
+                }),
+            When([=, &twitch] { return !twitch.categoryResults().empty() && !query().isEmpty(); },
+                [=, &twitch] { return Suggestions(twitch, choose); }),
+            Row(8,
+                {
+                    Button("Mettre à jour sur Twitch", [&twitch] { twitch.saveChannel(); }).fixedWidth(),
+                    Caption([&twitch] { return twitch.channelMessage().value_or(""); }),
+                }),
+        })
+        .onAppear([&twitch] { twitch.loadChannel(); });
 }
 
 } // namespace vellmore::ui

@@ -28,12 +28,13 @@ View Tile(Value<QString> label, qint64 count)
 
 View AlertTiles(const LiveSummary& summary)
 {
-    return Grid(4, 10, {
-        Tile("Follows", summary.follows),
-        Tile("Subs", summary.subs + summary.gifts),
-        summary.superChats > 0 ? Tile("Super Chats", summary.superChats) : Tile("Bits", summary.bits),
-        Tile("Raids", summary.raids),
-    });
+    return Grid(4, 10,
+        {
+            Tile("Follows", summary.follows),
+            Tile("Subs", summary.subs + summary.gifts),
+            summary.superChats > 0 ? Tile("Super Chats", summary.superChats) : Tile("Bits", summary.bits),
+            Tile("Raids", summary.raids),
+        });
 }
 
 QString platformDetail(const LiveSummary& summary, Platform platform)
@@ -50,11 +51,12 @@ QString platformDetail(const LiveSummary& summary, Platform platform)
 
 View PlatformLine(const LiveSummary& summary, Platform platform)
 {
-    return Row(10, {
-        PlatformLogo(platform, 15),
-        Text(platformName(platform)).width(80),
-        Text(platformDetail(summary, platform)).color(Theme::muted),
-    });
+    return Row(10,
+        {
+            PlatformLogo(platform, 15),
+            Text(platformName(platform)).width(80),
+            Text(platformDetail(summary, platform)).color(Theme::muted),
+        });
 }
 
 View NetworkWarning(int reconnections)
@@ -75,25 +77,32 @@ View StoryOutcome(const State<Outcome>& shared)
 View LiveSummaryView(const LiveSummary& summary, Action dismiss)
 {
     const State<Outcome> shared;
-    return Column(16, {
-        Text("Bilan du live").font(17, Weight::medium),
-        Grid(3, 10, {
-            Tile("Durée", summary.durationText()),
-            Tile("Messages", summary.totalMessages()),
-            Tile("Personnes", std::ssize(summary.chatters)),
-        }),
-        summary.hasAlerts() ? AlertTiles(summary) : View(),
-        Column(8, {Each(summary.platforms, [&](Platform platform) { return PlatformLine(summary, platform); })}),
-        summary.reconnections > 0 ? NetworkWarning(summary.reconnections) : View(),
-        When([=] { return !shared().text.isEmpty(); }, [=] { return StoryOutcome(shared); }),
-        Row(8, {
-            summary.recorded ? Button("Voir l'enregistrement", [] { desktop::openFile(AppPaths::recordings()); }) : View(),
-            Spacer(),
-            Button("Partager en story", [=] { shared.set(SummaryStoryCard::share(summary)); }),
-            Button("Copier le bilan", [text = summary.text()] { copyToClipboard(text); }),
-            Button("Fermer", dismiss).defaultAction(),
-        }),
-    }).padding(24).width(480).fill(Theme::background);
+    return Column(16,
+        {
+            Text("Bilan du live").font(17, Weight::medium),
+            Grid(3, 10,
+                {
+                    Tile("Durée", summary.durationText()),
+                    Tile("Messages", summary.totalMessages()),
+                    Tile("Personnes", std::ssize(summary.chatters)),
+                }),
+            summary.hasAlerts() ? AlertTiles(summary) : View(),
+            Column(8, {Each(summary.platforms, [&](Platform platform) { return PlatformLine(summary, platform); })}),
+            summary.reconnections > 0 ? NetworkWarning(summary.reconnections) : View(),
+            When([=] { return !shared().text.isEmpty(); }, [=] { return StoryOutcome(shared); }),
+            Row(8,
+                {
+                    summary.recorded ? Button("Voir l'enregistrement", [] { desktop::openFile(AppPaths::recordings()); })
+                                     : View(),
+                    Spacer(),
+                    Button("Partager en story", [=] { shared.set(SummaryStoryCard::share(summary)); }),
+                    Button("Copier le bilan", [text = summary.text()] { copyToClipboard(text); }),
+                    Button("Fermer", dismiss).defaultAction(),
+                }),
+        })
+        .padding(24)
+        .width(480)
+        .fill(Theme::background);
 }
 
 } // namespace vellmore::ui

@@ -71,7 +71,8 @@ Block icon()
 {
     constexpr int side = 200;
     return {side, [](QPainter& painter, double top) {
-                painter.drawPixmap(QRect(int(centre) - side / 2, int(top), side, side), applicationIcon().pixmap(QSize(side, side), 2));
+                painter.drawPixmap(
+                    QRect(int(centre) - side / 2, int(top), side, side), applicationIcon().pixmap(QSize(side, side), 2));
             }};
 }
 
@@ -141,7 +142,8 @@ Block badges(const std::vector<Platform>& platforms)
 
 QString dateText(const QDateTime& moment)
 {
-    return QLocale().toString(moment.date(), QLocale::LongFormat) + " · " + QLocale().toString(moment.time(), QLocale::ShortFormat);
+    return QLocale().toString(moment.date(), QLocale::LongFormat) + " · "
+        + QLocale().toString(moment.time(), QLocale::ShortFormat);
 }
 
 bool savePng(const QImage& image, const QString& path)
@@ -155,8 +157,10 @@ bool savePng(const QImage& image, const QString& path)
 QImage render(const LiveSummary& summary)
 {
     const Block content = stack(56,
-        {icon(), stack(12, {line(L("Bilan du live"), 76, Weight::bold), line(dateText(summary.started), 36, Weight::regular, 0.7)}),
-            statistics(summary), badges(summary.platforms), Block{40}, line(L("Streamé avec Vellmore Live"), 38, Weight::medium, 0.85)});
+        {icon(),
+            stack(12, {line(L("Bilan du live"), 76, Weight::bold), line(dateText(summary.started), 36, Weight::regular, 0.7)}),
+            statistics(summary), badges(summary.platforms), Block{40},
+            line(L("Streamé avec Vellmore Live"), 38, Weight::medium, 0.85)});
 
     QImage image(cardSize, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);

@@ -57,7 +57,8 @@ public:
         m_batch.setInterval(batchMilliseconds);
         m_batch.callOnTimeout(this, [this] { follow(); });
         takeNewLines();
-        observe(this, [this] { (void)m_chat.messages(); }, [this] { follow(); });
+        observe(
+            this, [this] { (void)m_chat.messages(); }, [this] { follow(); });
     }
 
     QSize minimumSizeHint() const override { return {0, 0}; }
@@ -170,7 +171,8 @@ private:
                 break;
             if (message.highlight) {
                 painter.setBrush(QColor(Theme::warn.opacity(0.15)));
-                painter.drawRoundedRect(QRectF(0, text.top() - padding.height(), viewport()->width(), text.height() + 2 * padding.height()), 4, 4);
+                painter.drawRoundedRect(
+                    QRectF(0, text.top() - padding.height(), viewport()->width(), text.height() + 2 * padding.height()), 4, 4);
             }
             const double baseline = text.top() + block.layout()->lineAt(0).ascent();
             painter.setBrush(QColor(Theme::color(message.platform)));

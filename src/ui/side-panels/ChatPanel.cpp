@@ -27,30 +27,37 @@ View EnlargeToggle(const Binding<bool>& large)
 
 View FoldButton(const Action& onFold)
 {
-    return IconButton("chevron.up", "Replier le chat (le son et la musique prennent la place)", onFold).font(11, Weight::semibold).size(22, 18);
+    return IconButton("chevron.up", "Replier le chat (le son et la musique prennent la place)", onFold)
+        .font(11, Weight::semibold)
+        .size(22, 18);
 }
 
 View Header(StudioEngine& engine, const Action& onFold, const std::optional<Binding<bool>>& large)
 {
-    return Row(8, {
-        Text("Chat"),
-        Spacer(),
-        PlainButton(Label("heart", "Tester une alerte"), [&engine] { engine.testAlert(); })
-            .help("Affiche « Merci pour le follow » dans le live, avec le son"),
-        large ? EnlargeToggle(*large) : View(),
-        onFold ? FoldButton(onFold) : View(),
-    }).font(11).color(Theme::muted);
+    return Row(8,
+        {
+            Text("Chat"),
+            Spacer(),
+            PlainButton(Label("heart", "Tester une alerte"), [&engine] { engine.testAlert(); })
+                .help("Affiche « Merci pour le follow » dans le live, avec le son"),
+            large ? EnlargeToggle(*large) : View(),
+            onFold ? FoldButton(onFold) : View(),
+        })
+        .font(11)
+        .color(Theme::muted);
 }
 
 View CodeToConfirm(TwitchAccount& twitch)
 {
-    return Column(4, {
-        Caption("Valide ce code sur Twitch :"),
-        Row(8, {
-            SelectableText([&twitch] { return twitch.state().code; }).font(16, Weight::semibold).monospaced(),
-            Button("Ouvrir", [&twitch] { openInBrowser(twitch.state().url); }).small(),
-        }),
-    });
+    return Column(4,
+        {
+            Caption("Valide ce code sur Twitch :"),
+            Row(8,
+                {
+                    SelectableText([&twitch] { return twitch.state().code; }).font(16, Weight::semibold).monospaced(),
+                    Button("Ouvrir", [&twitch] { openInBrowser(twitch.state().url); }).small(),
+                }),
+        });
 }
 
 View TwitchAlertsNotice(TwitchAccount& twitch)
@@ -66,12 +73,14 @@ View TwitchAlertsNotice(TwitchAccount& twitch)
     const auto when = [=](Need wanted, Builder build) { return When([=] { return need() == wanted; }, build); };
     return Group({
         when(Need::code, [&twitch] { return CodeToConfirm(twitch); }),
-        when(Need::reconnection, [&twitch] {
-            return Row(6, {
-                Notice("Alertes de follow : reconnecte Twitch une fois."),
-                Button("Reconnecter", [&twitch] { twitch.signIn(); }).small().fixedWidth(),
-            });
-        }),
+        when(Need::reconnection,
+            [&twitch] {
+                return Row(6,
+                    {
+                        Notice("Alertes de follow : reconnecte Twitch une fois."),
+                        Button("Reconnecter", [&twitch] { twitch.signIn(); }).small().fixedWidth(),
+                    });
+            }),
         when(Need::attention, [&twitch] { return Notice([&twitch] { return twitch.alertsStatus().value_or(""); }); }),
     });
 }
@@ -166,15 +175,18 @@ View ChatPanel(StudioEngine& engine, Action onFold, std::optional<Binding<bool>>
 {
     ChatHub& chat = *engine.chat;
     const Reply reply{&engine};
-    return Column(8, {
-        Header(engine, onFold, large),
-        TwitchAlertsNotice(*engine.twitch),
-        ForEachKey([&chat] { return chat.notices().values(); }, [](const QString& text) { return Notice(text); }),
-        ChatList(chat),
-        When([&chat] { return chat.messages().empty(); },
-            [] { return Text("Les messages de Twitch, YouTube et Kick arrivent ici.").font(12).color(Theme::faint); }),
-        When([=] { return !reply.replyTargets().isEmpty(); }, [=] { return ReplyBar(reply); }),
-    }).padding(12).fill(Theme::panel, 12);
+    return Column(8,
+        {
+            Header(engine, onFold, large),
+            TwitchAlertsNotice(*engine.twitch),
+            ForEachKey([&chat] { return chat.notices().values(); }, [](const QString& text) { return Notice(text); }),
+            ChatList(chat),
+            When([&chat] { return chat.messages().empty(); },
+                [] { return Text("Les messages de Twitch, YouTube et Kick arrivent ici.").font(12).color(Theme::faint); }),
+            When([=] { return !reply.replyTargets().isEmpty(); }, [=] { return ReplyBar(reply); }),
+        })
+        .padding(12)
+        .fill(Theme::panel, 12);
 }
 
 } // namespace vellmore::ui
