@@ -90,13 +90,21 @@ void InputLane::write(std::span<const float> samples, HostTime time)
     followLateness(time);
     time += m_slip;
 
-    // A pause is filled in, so that what came before it keeps its place in time.
+    // A pause is filled in, so that what came before it keeps its place in time. Both of its edges are rounded off.
+    std::size_t next = 0;
     if (const double pause = toSeconds(time - m_writtenUntil); pause > jumpSeconds) {
-        for (auto frames = std::llround(std::min(pause * rate, double(ringFrames))); frames > 0; --frames)
-            append(0, 0);
+        const auto last = std::size_t((m_written - 1) & (ringFrames - 1));
+        const float left = m_ring[0][last];
+        const float right = m_ring[1][last];
+        for (int frame = 0; frame < int(std::min(pause * rate, double(ringFrames))); ++frame) {
+            const float fade = std::max(1 - float(frame) / fadeFrames, 0.f);
+            append(left * fade, right * fade);
+        }
+        for (float fade = 0; fade < 1 && next + 1 < samples.size(); fade += 1 / fadeFrames, next += 2)
+            append(dsp::sane(samples[next]) * fade, dsp::sane(samples[next + 1]) * fade);
     }
-    for (std::size_t i = 0; i + 1 < samples.size(); i += 2)
-        append(dsp::sane(samples[i]), dsp::sane(samples[i + 1]));
+    for (; next + 1 < samples.size(); next += 2)
+        append(dsp::sane(samples[next]), dsp::sane(samples[next + 1]));
     m_writtenUntil = time + ticksOf(samples.size() / 2);
 }
 
