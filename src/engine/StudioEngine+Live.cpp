@@ -60,8 +60,13 @@ std::optional<QString> StudioEngine::liveConfigurationProblem()
 
 QStringList StudioEngine::goLiveWarnings() const
 {
-    return findGoLiveWarnings({.dawName = AudioCapture::dawName(),
+    return findGoLiveWarnings({.averageLUFS = vellmore::averageLUFS(loudnessHistory, loudnessReadingsNeeded),
+        .audioProblem = audioOK() ? std::nullopt : std::optional(audioStatus()),
+        .levels = levels(),
+        .dawName = AudioCapture::dawName(),
         .audioMuted = audioMuted(),
+        .logicMuted = logicMuted(),
+        .micMuted = micMuted() && settings().micSource,
         .cameraHidden = cameraHidden(),
         .cameraFailed = cameraError().has_value(),
         .screensOnAir = settings().screenSources({settings().activeScene()}),

@@ -1,0 +1,198 @@
+// What the outputs cost: a stream against the ffmpeg command, the calls of the render and sound threads, and saving a replay.
+// The exit status says whether every figure is within its bound.
+#include "live/StreamSession.h"
+#include "recording/Recorder.h"
+#include "recording/ReplayBuffer.h"
+#include "support/RtmpServer.h"
+#include "support/TestProgram.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <future>
+#include <sys/resource.h>
+
+namespace vellmore::test {
+namespace {
+
+constexpr QSize fullHd(1920, 1080);
+constexpr int fps = 30;
+constexpr int blockFrames = AudioBlock::sampleRate / fps;
+constexpr int streamSeconds = 12;
+
+bool allWithinBounds = true;
+
+void report(benchmark::State& state, const char* name, double value, double bound)
+{
+    state.counters[name] = value;
+    if (value > bound) {
+        allWithinBounds = false;
+        state.SetLabel(std::string("OVER ITS BOUND: ") + name);
+    }
+}
+
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double cpuSecondsOf(int who, const std::function<void()>& work)
+{
+    const double before = cpuSeconds(who);
+    work();
+    return cpuSeconds(who) - before;
+}
+
+// One second of pictures, played in a loop.
+const std::vector<Frame>& pictures()
+{
+    static const std::vector<Frame> frames = [] {
+        std::vector<Frame> made;
+        TestProgram program(fullHd, fps);
+        program.onFrame = [&](const Frame& frame) { made.push_back(frame); };
+        program.play(1);
+        return made;
+    }();
+    return frames;
+}
+
+// A fresh copy, or the outputs would find its conversion already made.
+Frame frameAt(int index, HostTime origin)
+{
+    const auto frame = VideoFrame::make(fullHd.width(), fullHd.height());
+    std::copy_n(pictures()[index % fps]->data(), frame->stride() * frame->height(), frame->data());
+    frame->time = origin + index * hostTicksPerSecond / fps;
+    return frame;
+}
+
+Sound soundAt(int index)
+{
+    return toneBlock(440, 0.125f, std::int64_t(index) * blockFrames, blockFrames);
+}
+
+void playInRealTime(int seconds, const std::function<void(const Frame&, const Sound&)>& deliver)
+{
+    const HostTime origin = hostTime();
+    for (int index = 0; index < seconds * fps; ++index) {
+        const Frame frame = frameAt(index, origin);
+        std::this_thread::sleep_for(std::chrono::nanoseconds(frame->time - hostTime()));
+        deliver(frame, soundAt(index));
+    }
+}
+
+std::unique_ptr<StreamSession> startSession(const RtmpServer& server)
+{
+    const DestinationConfig config{.server = server.url(), .videoKbps = 6000, .audioKbps = 160, .adaptive = false};
+    auto session = std::make_unique<StreamSession>(config, "ours", fps);
+    const auto live = std::make_shared<std::atomic<bool>>();
+    session->onState = [live](const StreamSession::State& state) { *live = state == StreamSession::State::live(); };
+    session->start();
+    allWithinBounds &= waitUntil([&] { return live->load(); });
+    return session;
+}
+
+void streamAgainstFfmpeg(benchmark::State& state)
+{
+    const RtmpServer server;
+    QFile raw(scratchFolder() + "/frames.bgra");
+    raw.open(QIODevice::WriteOnly);
+    for (const Frame& frame : pictures())
+        raw.write(reinterpret_cast<const char*>(frame->data()), frame->stride() * frame->height());
+    raw.close();
+    const QStringList command =
+        QString("-nostdin -v error -re -stream_loop -1 -f rawvideo -pix_fmt bgra -s 1920x1080 -r 30 -i %1 "
+                "-f lavfi -i sine=440:r=48000 -t %2 -vf scale=out_color_matrix=bt709,format=yuv420p "
+                "-c:v libx264 -preset veryfast -profile:v high -threads 3 -g 60 -bf 0 -b:v 6M -maxrate 6M "
+                "-bufsize 6M -x264-params scenecut=0:force-cfr=1:filler=1 -c:a aac -aac_coder fast -ac 2 "
+                "-b:a 160k -f flv %3/theirs")
+            .arg(raw.fileName(), QString::number(streamSeconds), server.url())
+            .split(' ');
+    for (auto _ : state) {
+        int dropped = 0;
+        const double ours = cpuSecondsOf(RUSAGE_SELF, [&] {
+            const auto session = startSession(server);
+            playInRealTime(streamSeconds, [&](const Frame& frame, const Sound& block) {
+                session->push(frame);
+                session->push(block, frame->time);
+            });
+            dropped = session->stats()->dropped;
+        });
+        const double theirs = cpuSecondsOf(RUSAGE_CHILDREN, [&] { run("ffmpeg", command); });
+        const double oursForAllFrames =
+            ours * streamSeconds / server.recordedSeconds("ours") / (1 - double(dropped) / (streamSeconds * fps));
+        state.counters["cores"] = oursForAllFrames / streamSeconds;
+        report(state, "ratio", oursForAllFrames / theirs, 1.15);
+    }
+}
+
+// With a server that has stopped reading, and a recorder and a replay buffer at work.
+void handingOver(benchmark::State& state)
+{
+    RtmpServer server;
+    const auto session = startSession(server);
+    server.setFrozen(true);
+    Recorder recorder;
+    allWithinBounds &= !recorder.start({.formats = {CanvasFormat::horizontal}, .codec = media::VideoCodec::h264});
+    ReplayBuffer replay;
+    replay.start(CanvasFormat::horizontal, fps);
+    for (auto _ : state) {
+        std::vector<double> microseconds;
+        playInRealTime(8, [&](const Frame& frame, const Sound& block) {
+            const double start = hostSeconds();
+            session->push(frame);
+            session->push(block, frame->time);
+            recorder.append(frame, CanvasFormat::horizontal, false);
+            recorder.append(block, frame->time);
+            replay.append(frame);
+            replay.append(block, frame->time);
+            microseconds.push_back(1e6 * (hostSeconds() - start));
+        });
+        // On a busy machine the scheduler decides the worst case, so the bound is on the median.
+        std::ranges::sort(microseconds);
+        state.counters["worst_us"] = microseconds.back();
+        report(state, "median_us", microseconds[microseconds.size() / 2], 1000);
+    }
+}
+
+void savingAReplay(benchmark::State& state)
+{
+    ReplayBuffer replay;
+    replay.start(CanvasFormat::horizontal, fps);
+    const HostTime origin = hostTime();
+    for (int index = 0; index < 33 * fps; ++index) {
+        const Frame frame = frameAt(index, origin);
+        replay.flush();
+        replay.append(frame);
+        replay.append(soundAt(index), frame->time);
+    }
+    const auto save = [&, path = scratchFolder() + "/replay.mov"] {
+        std::promise<bool> saved;
+        replay.save(path, [&](bool outcome) { saved.set_value(outcome); });
+        allWithinBounds &= saved.get_future().get();
+    };
+    save(); // closes the open segment
+    for (auto _ : state)
+        report(state, "cpu_seconds", cpuSecondsOf(RUSAGE_SELF, save), 1);
+}
+
+BENCHMARK(streamAgainstFfmpeg)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(handingOver)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(savingAReplay)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace vellmore::test
+
+int main(int count, char** arguments)
+{
+    const QTemporaryDir home;
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR"})
+        qputenv(name, home.path().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&count, arguments);
+    const QGuiApplication application(count, arguments);
+    benchmark::RunSpecifiedBenchmarks();
+    return vellmore::test::allWithinBounds ? 0 : 1;
+}
