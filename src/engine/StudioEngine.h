@@ -476,6 +476,7 @@ private:
     void deferredStartUp();
     // Call after each change of isLive, isRecording or isVirtualCameraOn.
     void stayAwake();
+    void stopPictureAndSound();
 
     Lifetime m_lifetime;
     std::shared_ptr<desktop::AwakeActivity> m_awakeActivity;
@@ -498,6 +499,8 @@ private:
 
     // ---- Choosing a scene ----
 
+    void editScene(Uuid id);
+    void putOnAir(Uuid id);
     std::optional<SceneTab> liveTab() const;
     void updateLiveTab(const std::function<void(SceneTab&)>& edit);
     void rememberTabAudio();
@@ -531,8 +534,9 @@ private:
     // ---- The tick, and health ----
 
     void tick();
-    void checkBattery();
-    void checkDisk();
+    void watchMachine();
+    void checkBattery(int percent);
+    void stopRecordingToSaveIt();
     void memoryPressureChanged(int level);
     void measureScreens();
     void logVideoDiagnostics();

@@ -1,0 +1,117 @@
+#include "engine/ProgramOutput.h"
+
+#include "capture/CameraCapture.h"
+#include "capture/MediaSources.h"
+#include "capture/ScreenCaptures.h"
+#include "compositor/Compositor.h"
+#include "live/StreamSession.h"
+#include "recording/Recorder.h"
+#include "recording/ReplayBuffer.h"
+
+namespace vellmore {
+namespace {
+
+using State = StudioEngine::Shared::State;
+
+bool isRecorded(CanvasFormat format, const State& state)
+{
+    return std::ranges::count(state.recordFormats, format) > 0;
+}
+
+bool isNeeded(CanvasFormat format, const State& state)
+{
+    return format == state.previewFormat || format == state.replayFormat || format == state.replayOtherFormat
+        || format == state.virtualCamera || isRecorded(format, state)
+        || std::ranges::count(state.sessions, format, &StreamSession::format) > 0;
+}
+
+// A picture's pixels at each scale that is asked for, computed once however many outputs share it.
+class Renditions {
+public:
+    Renditions(gfx::Picture picture, CanvasFormat format, HostTime pts) : m_picture(std::move(picture)), m_format(format), m_pts(pts) {}
+
+    Frame at(double scale = 1)
+    {
+        constexpr double aboveCanvas = 1.001;
+        if (scale <= aboveCanvas)
+            scale = 1;
+        Frame& frame = m_frames[scale];
+        if (!frame)
+            frame = Compositor::makeSampleBuffer(m_picture, m_format, m_pts, scale);
+        return frame || scale == 1 ? frame : at(1);
+    }
+
+private:
+    gfx::Picture m_picture;
+    CanvasFormat m_format;
+    HostTime m_pts;
+    std::map<double, Frame> m_frames;
+};
+
+} // namespace
+
+Frame ProgramOutput::renderFrame() const
+{
+    const State state = m_engine.shared->snapshot();
+    const FrameInputs inputs = latestInputs(state.cameraHidden);
+    const HostTime pts = hostTime();
+    for (const CanvasFormat format : allCases<CanvasFormat>()) {
+        if (isNeeded(format, state))
+            renderFormat(format, state, inputs, pts);
+    }
+    if (state.previewScene) {
+        const gfx::Picture prepared = m_engine.compositor->render(*state.previewScene, state.previewFormat, inputs);
+        if (const Frame frame = Compositor::makeSampleBuffer(prepared, state.previewFormat, pts))
+            m_engine.previewLayer.enqueue(frame);
+    }
+    return inputs.camera;
+}
+
+FrameInputs ProgramOutput::latestInputs(bool cameraHidden) const
+{
+    return {.camera = m_engine.camera->latestFrame(),
+        .camera2 = m_engine.camera2->latestFrame(),
+        .camera3 = m_engine.camera3->latestFrame(),
+        .screen = [this](const ScreenSource& source) { return m_engine.screens->frame(source); },
+        .cameraHidden = cameraHidden,
+        .videoFrame = [this](const QString& file) { return m_engine.videos->frame(file); },
+        .browserImage = [this](const Uuid& id) { return m_engine.browsers->image(id); }};
+}
+
+void ProgramOutput::renderFormat(CanvasFormat format, const State& state, const FrameInputs& inputs, HostTime pts) const
+{
+    const gfx::Picture plain = m_engine.compositor->renderProgram(format, inputs);
+    const gfx::Picture captioned = m_engine.compositor->addCaptions(plain, format);
+    Renditions program(captioned, format, pts);
+    const Frame main = program.at();
+    if (!main)
+        return;
+
+    for (const auto& session : state.sessions) {
+        if (session->format() == format)
+            session->push(program.at(session->pictureScale()));
+    }
+    if (isRecorded(format, state)) {
+        m_engine.recorder->append(program.at(state.recordScale), format, false);
+        if (state.recordClean) {
+            const bool hasCaption = captioned.layers().size() != plain.layers().size();
+            const Frame clean = hasCaption ? Renditions(plain, format, pts).at(state.recordScale) : program.at(state.recordScale);
+            if (clean)
+                m_engine.recorder->append(clean, format, true);
+        }
+    }
+    if (format == state.replayFormat)
+        m_engine.replay->append(main);
+    if (format == state.replayOtherFormat)
+        m_engine.replayOther->append(main);
+
+    if (format != state.previewFormat)
+        return;
+    m_engine.programLayer.enqueue(main);
+    if (!state.previewScene)
+        m_engine.previewLayer.enqueue(main);
+    if (state.fullscreen)
+        m_engine.fullscreenLayer.enqueue(main);
+}
+
+} // namespace vellmore

@@ -1,0 +1,154 @@
+// The engine's construction, in the order that its components need, and its orderly end.
+#include "engine/StudioEngine.h"
+
+#include "audio/AlbumPlayer.h"
+#include "audio/AudioCapture.h"
+#include "audio/AudioMaster.h"
+#include "audio/AudioMixer.h"
+#include "audio/AudioPlugins.h"
+#include "base/AppPaths.h"
+#include "base/Log.h"
+#include "base/Text.h"
+#include "capture/CameraCapture.h"
+#include "compositor/Compositor.h"
+#include "compositor/StingerPlayer.h"
+#include "engine/ProgramOutput.h"
+#include "engine/RenderLoop.h"
+#include "model/SettingsStore.h"
+#include "platform/desktop/AwakeActivity.h"
+#include "platform/desktop/SystemStatus.h"
+
+namespace vellmore {
+namespace {
+
+constexpr double tickInterval = 1.0 / 15;
+
+// A plug-in that brought the last run down must not bring this one down too: each chain waits in a preset.
+void moveChainIntoPreset(AppSettings& settings, std::vector<PluginRef>& chain, int track)
+{
+    if (chain.empty())
+        return;
+    PluginPreset preset{.name = L("Piste %@ — dernière chaîne", track), .plugins = std::exchange(chain, {})};
+    for (PluginRef& plugin : preset.plugins)
+        plugin.recipe.reset();
+    std::erase_if(settings.pluginPresets, [&](const PluginPreset& other) { return other.name == preset.name; });
+    settings.pluginPresets.push_back(std::move(preset));
+}
+
+AppSettings loadSettings()
+{
+    AppSettings settings = SettingsStore::load();
+    if (settings.micSource == settings.audioSource)
+        settings.micSource.reset();
+    moveChainIntoPreset(settings, settings.track1Plugins, 1);
+    moveChainIntoPreset(settings, settings.track2Plugins, 2);
+    return settings;
+}
+
+} // namespace
+
+StudioEngine::StudioEngine(Scheduler& scheduler) : scheduler(scheduler), now(scheduler.date()), m_lastDiagLog(scheduler.now())
+{
+    createComponents();
+    m_settings = loadSettings();
+    editingSceneID = liveScene().id;
+    SettingsStore::snapshotDaily();
+
+    setUpCompositor();
+    wireSound();
+    applyShared();
+    startRenderLoop();
+
+    for (int slot = 0; slot < AppSettings::cameraSlots; ++slot)
+        startCamera(slot);
+    syncMedia();
+    syncScreens(false);
+    resumeInterruptedLive();
+    startSound();
+    watchKeys();
+    m_uiTimer = scheduler.every(tickInterval, [this] { tick(); });
+    updateAutoFraming();
+    applyTabCameras();
+    watchCameras();
+    m_lifetime.post([this] { deferredStartUp(); });
+}
+
+StudioEngine::~StudioEngine()
+{
+    m_lifetime.renew();
+    stopPictureAndSound();
+}
+
+void StudioEngine::createComponents()
+{
+    createVideoSources();
+    compositor = std::make_shared<Compositor>();
+    stinger = std::make_shared<StingerPlayer>();
+
+    for (auto* capture : {&audio, &mic, &guestAudio, &discordAudio, &crowdAudio})
+        *capture = std::make_shared<AudioCapture>();
+    mixer = std::make_shared<AudioMixer>();
+    master = std::make_shared<AudioMaster>();
+    album = std::make_shared<AlbumPlayer>();
+    pluginHost = std::make_shared<PluginHost>();
+
+    createOutputs();
+    systemMonitor = std::make_shared<desktop::SystemMonitor>(AppPaths::recordings());
+    m_renderLoop = std::make_shared<RenderLoop>([output = ProgramOutput(*this)] { return output.renderFrame(); });
+    camera->setOnFrame([loop = m_renderLoop.get()] { loop->cameraFrameArrived(); });
+}
+
+void StudioEngine::setUpCompositor()
+{
+    compositor->stinger = stinger.get();
+    applyTransition();
+    compositor->setScenes(settings().scenes);
+    compositor->setProgram(liveScene(), false);
+    compositor->setLooks(settings().cameraLook, settings().camera2Look, settings().camera3Look);
+    compositor->setCaptionStyle(settings().captions);
+    compositor->setMatch(settings().match);
+    compositor->setGuestSource(settings().guestSource());
+    compositor->airDrawing.setStyle(settings().drawing.style());
+    compositor->setDrawingSlot(settings().camera2ID ? 1 : 0);
+}
+
+// What reaches beyond the process, or shows a window, waits until the main window exists.
+void StudioEngine::deferredStartUp()
+{
+    if (!settings().onboardingDone) {
+        assignStartingCameras();
+        showOnboarding = true;
+    }
+}
+
+void StudioEngine::stayAwake()
+{
+    using Scope = desktop::AwakeActivity::Scope;
+    const Scope scope = isLive() || isRecording() ? Scope::systemAndDisplay : Scope::system;
+    if (scope == Scope::system && !isVirtualCameraOn())
+        m_awakeActivity.reset();
+    else if (!m_awakeActivity || m_awakeActivity->scope() != scope)
+        m_awakeActivity = std::make_shared<desktop::AwakeActivity>(
+            scope, L("Vellmore Live : live, enregistrement ou caméra virtuelle en cours"));
+}
+
+void StudioEngine::shutdown(std::function<void()> finished)
+{
+    stopOutputs(std::move(finished));
+    stopPictureAndSound();
+
+    // Through the queue, so that no earlier save can land after this one.
+    m_saveWork.cancel();
+    m_saveQueue.sync([record = settings()] { SettingsStore::save(record); });
+    flushLogs();
+}
+
+void StudioEngine::stopPictureAndSound()
+{
+    m_renderLoop->stop();
+    camera->setOnFrame({});
+    stopVideoSources();
+    stopSound();
+}
+
+} // namespace vellmore

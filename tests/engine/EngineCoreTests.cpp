@@ -1,0 +1,198 @@
+#include "EngineFixture.h"
+
+#include "base/AppPaths.h"
+#include "base/Files.h"
+#include "base/Log.h"
+#include "capture/CameraCapture.h"
+#include "engine/RenderLoop.h"
+#include "platform/desktop/SystemStatus.h"
+#include "scenes/RunningMedia.h"
+
+namespace vellmore::test {
+namespace {
+
+using S = AppSettings;
+
+class EngineCore : public EngineFixture {
+protected:
+    Uuid sceneOf(const QString& tab, int index = 0) const { return engine->scenesIn(tab).at(index).id; }
+
+    void machineReports(const desktop::SystemStatus& status)
+    {
+        engine->systemMonitor = std::make_shared<desktop::SystemMonitor>([status] { return status; });
+        ASSERT_TRUE(waitUntil([&] { return engine->systemMonitor->status().has_value(); }));
+        clock.advance(1.1);
+    }
+};
+
+// How many of 100 camera frames, `gap` apart, drive a render at 30 frames per second.
+int drivenRenders(double gap)
+{
+    FramePacer pacer;
+    int driven = 0;
+    for (int frame = 0; frame < 100; ++frame) {
+        driven += pacer.frameArrived(1000 + frame * gap, 1.0 / 30);
+        pacer.rendered();
+    }
+    return driven;
+}
+
+} // namespace
+
+TEST(FramePacer, FollowsOnlyACameraAtTheOutputsPace)
+{
+    const std::map<double, int> cases{{1.0 / 30, 99}, {0.037, 99}, {0.0375, 0}, {1.0 / 25, 0}, {1.0 / 60, 0}};
+    for (const auto& [gap, driven] : cases)
+        EXPECT_EQ(drivenRenders(gap), driven) << gap;
+}
+
+TEST(RunningMedia, ReachesIntoNestedScenesAsDeepAsTheyAreDrawn)
+{
+    AppSettings settings;
+    settings.scenes.assign(4, {});
+    for (int level = 3; level >= 0; --level) {
+        StudioScene& scene = settings.scenes[level] = {};
+        scene.vertical.overlays = {{.file = QString::number(level) + ".mp4"}, {.file = "hidden.mp4", .visible = false}};
+        if (level < 3)
+            scene.vertical.nested = {{.sceneID = settings.scenes[level + 1].id}};
+    }
+    settings.scenes[1].vertical.browsers = {{.box = {0, 0, 0.5, 0.5}}};
+    settings.scenes[2].vertical.layout = SceneLayout::split;
+
+    const RunningMedia media = runningMedia({settings.scenes[0]}, settings);
+    EXPECT_EQ(media.videos, (std::set<QString>{"0.mp4", "1.mp4", "2.mp4"}));
+    EXPECT_EQ(media.pages.at(0).second, QSize(540, 960));
+    EXPECT_EQ(settings.screenSources({settings.scenes[0]}), std::set{ScreenSource::logic()});
+}
+
+TEST_F(EngineCore, StartsWithoutLastRunsPluginsOrADoubledMicrophone)
+{
+    start([](S& s) {
+        s.micSource = s.audioSource = "mic";
+        s.track1Plugins = {{.name = "Compresseur", .recipe = "radio"}};
+        s.pluginPresets = {{.name = "Piste 1 — dernière chaîne"}};
+    });
+    EXPECT_FALSE(settings().micSource);
+    EXPECT_TRUE(settings().track1Plugins.empty());
+    ASSERT_EQ(settings().pluginPresets.size(), 1u);
+    EXPECT_EQ(settings().pluginPresets[0].plugins.at(0).name, "Compresseur");
+    EXPECT_FALSE(settings().pluginPresets[0].plugins[0].recipe);
+}
+
+TEST_F(EngineCore, SavesAfterAQuietMomentAndAtShutdown)
+{
+    start();
+    for (const char* title : {"un", "deux"}) {
+        engine->updateSettings([&](S& s) { s.liveTitle = title; });
+        clock.advance(0.4);
+    }
+    EXPECT_EQ(SettingsStore::load().liveTitle, "");
+    clock.advance(0.2);
+    EXPECT_TRUE(waitUntil([] { return SettingsStore::load().liveTitle == "deux"; }));
+    engine->updateSettings([](S& s) { s.liveTitle = "trois"; });
+    stop();
+    EXPECT_EQ(SettingsStore::load().liveTitle, "trois");
+}
+
+TEST_F(EngineCore, NeverCarriesTheVoiceTwice)
+{
+    start([](S& s) { s.micSource = "mic"; });
+    const auto setSource = [&](const char* source) { engine->updateSettings([&](S& s) { s.audioSource = source; }); };
+    setSource("app:org.mozilla.firefox");
+    EXPECT_FALSE(settings().micSource);
+    setSource("logic");
+    EXPECT_EQ(settings().micSource, "mic");
+
+    setSource("app:org.mozilla.firefox");
+    ASSERT_EQ(engine->bannerAction()->title, "Garder le micro");
+    engine->bannerAction()->run();
+    EXPECT_EQ(settings().micSource, "mic");
+
+    setSource("mic");
+    EXPECT_FALSE(settings().micSource);
+    EXPECT_TRUE(engine->banner()->startsWith("Ce micro est déjà la piste principale"));
+    EXPECT_FALSE(engine->bannerAction());
+    clock.advance(8.1);
+    EXPECT_FALSE(engine->banner());
+}
+
+TEST_F(EngineCore, EachTabBringsBackItsSoundAndCameras)
+{
+    start([](S& s) { s.cameraID = "webcam"; });
+    engine->selectScene(sceneOf(TabID::music));
+    engine->updateSettings([](S& s) { std::tie(s.audioSource, s.micSource, s.audioOffsetMs) = std::tuple("music", "mic", 40); });
+
+    engine->selectScene(sceneOf(TabID::game));
+    EXPECT_EQ(settings().cameraID, CameraCapture::anyCaptureCard);
+    EXPECT_EQ(settings().camera2ID, "webcam");
+    engine->updateSettings([](S& s) {
+        std::tie(s.audioSource, s.micSource, s.audioOffsetMs) = std::tuple("card", std::nullopt, -80);
+        std::tie(s.cameraID, s.camera2ID) = std::tuple("other", std::nullopt);
+    });
+    EXPECT_EQ(settings().camera2ID, "other") << "a webcam cannot be the game";
+
+    const auto inUse = [&] { return std::tuple(settings().audioSource, settings().micSource, settings().audioOffsetMs, settings().cameraID); };
+    engine->selectScene(sceneOf(TabID::music));
+    EXPECT_EQ(inUse(), std::tuple("music", "mic", 40, "webcam"));
+    engine->selectScene(sceneOf(TabID::game));
+    EXPECT_EQ(inUse(), std::tuple("card", std::nullopt, -80, CameraCapture::anyCaptureCard));
+}
+
+TEST_F(EngineCore, StudioModePreparesASceneOffAir)
+{
+    start();
+    engine->perform(StudioAction::scene1);
+    engine->setStudioMode(true);
+    engine->perform(StudioAction::scene2);
+    engine->perform(StudioAction::scene9); // the tab has fewer
+    const QString tab = engine->liveScene().group;
+    EXPECT_EQ(engine->liveScene().id, sceneOf(tab, 0));
+    EXPECT_EQ(engine->editingScene().id, sceneOf(tab, 1));
+    EXPECT_TRUE(waitUntil([&] { return engine->previewLayer.frame() != engine->programLayer.frame(); }));
+
+    engine->transitionToEditedScene();
+    EXPECT_EQ(engine->liveScene().id, sceneOf(tab, 1));
+    EXPECT_TRUE(waitUntil([&] { return engine->previewLayer.frame() == engine->programLayer.frame(); }));
+
+    engine->updateSettings([](S& s) { s.previewFormat = CanvasFormat::vertical; });
+    EXPECT_TRUE(waitUntil([&] { return engine->programLayer.frame()->size() == QSize(1080, 1920); }));
+}
+
+TEST_F(EngineCore, SavesTheRecordingBeforeTheBatteryOrTheDiskRunsOut)
+{
+    start();
+    engine->startRecording();
+    machineReports({.batteryPercent = 15});
+    EXPECT_TRUE(engine->banner()->startsWith("Batterie à 15 % : branche l'ordinateur"));
+    EXPECT_TRUE(engine->isRecording());
+    machineReports({.batteryPercent = 5});
+    EXPECT_FALSE(engine->isRecording());
+
+    engine->startRecording();
+    machineReports({.memoryPressure = desktop::MemoryPressure::critical, .freeDiskBytes = 10'000'000'000});
+    EXPECT_TRUE(engine->banner()->contains("n'a presque plus de mémoire"));
+    engine->restoreSettings(AppPaths::settingsFile());
+    EXPECT_EQ(engine->alert(), "Arrête le live et l'enregistrement avant de restaurer des réglages.");
+    machineReports({.freeDiskBytes = 9'999'999'999});
+    EXPECT_FALSE(engine->isRecording());
+}
+
+// A clock that races ahead of the real render thread is, to the engine, a machine that cannot keep up.
+TEST_F(EngineCore, FallsBackTo30WhileTheMachineStruggles)
+{
+    start([](S& s) { s.fps = 60; });
+    clock.advance(16);
+    EXPECT_EQ(engine->outputFPS(), 30);
+    EXPECT_EQ(settings().fps, 60);
+    EXPECT_EQ(engine->health().at(0).id, "Rendu");
+    EXPECT_EQ(engine->healthLevel(), HealthItem::Level::bad);
+    flushLogs();
+    EXPECT_TRUE(readFile(AppPaths::support() + "/video-debug.log")->contains(" | rendu "));
+
+    const auto action = engine->bannerAction();
+    ASSERT_EQ(action->title, "Remettre 60 i/s");
+    action->run();
+    EXPECT_EQ(engine->shared->snapshot().fps, 60);
+}
+
+} // namespace vellmore::test
