@@ -28,7 +28,12 @@ bool isNeeded(CanvasFormat format, const State& state)
 // A picture's pixels at each scale that is asked for, computed once however many outputs share it.
 class Renditions {
 public:
-    Renditions(gfx::Picture picture, CanvasFormat format, HostTime pts) : m_picture(std::move(picture)), m_format(format), m_pts(pts) {}
+    Renditions(gfx::Picture picture, CanvasFormat format, HostTime pts)
+        : m_picture(std::move(picture))
+        , m_format(format)
+        , m_pts(pts)
+    {
+    }
 
     Frame at(double scale = 1)
     {

@@ -10,7 +10,10 @@ namespace vellmore {
 class ProgramOutput {
 public:
     // Of the engine it uses only `shared`, the display layers and the components, all of which are safe on any thread.
-    explicit ProgramOutput(StudioEngine& engine) : m_engine(engine) {}
+    explicit ProgramOutput(StudioEngine& engine)
+        : m_engine(engine)
+    {
+    }
 
     // Gives the frame of camera 1 that it used.
     Frame renderFrame() const;

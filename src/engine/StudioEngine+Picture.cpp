@@ -78,8 +78,8 @@ void StudioEngine::adaptFrameRate(double renderRate, const RenderStatistics& ren
 {
     using Action = FrameRateGovernor::Action;
     const int before = outputFPS();
-    const Action action
-        = m_fpsGovernor.check(settings().fps, renderRate, render.slow, render.ticks, render.worstMs, isLive() || isRecording());
+    const Action action =
+        m_fpsGovernor.check(settings().fps, renderRate, render.slow, render.ticks, render.worstMs, isLive() || isRecording());
     applySessionFrameRate(before);
     if (action == Action::capTo30) {
         showBanner(L("Ton Mac avait du mal à suivre %d images/s : passé à 30 pour cette séance. Ton réglage est gardé : il "
@@ -89,8 +89,8 @@ void StudioEngine::adaptFrameRate(double renderRate, const RenderStatistics& ren
     } else if (action == Action::restore) {
         showBanner(L("Ton Mac suit de nouveau : retour à %d images/s.", outputFPS()));
     } else if (action == Action::hintDuringLive) {
-        showBanner(
-            L("Ton Mac a du mal à suivre %d images/s. Après le live, passe à 30 dans Réglages pour une image plus fluide.", before));
+        showBanner(L("Ton Mac a du mal à suivre %d images/s. Après le live, passe à 30 dans Réglages pour une image plus fluide.",
+            before));
     }
 }
 

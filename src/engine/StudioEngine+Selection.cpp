@@ -1,8 +1,8 @@
 // Which scene is on air and which is being edited, and the sound and cameras that each tab remembers. Main thread.
 #include "engine/StudioEngine.h"
 
-#include "capture/MediaSources.h"
 #include "capture/CameraCapture.h"
+#include "capture/MediaSources.h"
 #include "scenes/RunningMedia.h"
 
 namespace vellmore {

@@ -179,8 +179,8 @@ void StudioEngine::switchMainSource(const AppSettings& previous)
     } else if (micSource) {
         m_micBeforeVoiceSource = micSource;
         setMic(std::nullopt);
-        showBanner(L("Son du navigateur : ta voix avec l'Auto-Tune passe déjà par là, le micro brut a été retiré du live."), false,
-            BannerAction{L("Garder le micro"), [=] { setMic(micSource); }});
+        showBanner(L("Son du navigateur : ta voix avec l'Auto-Tune passe déjà par là, le micro brut a été retiré du live."),
+            false, BannerAction{L("Garder le micro"), [=] { setMic(micSource); }});
     } else {
         showBanner(L("BandLab : active le retour (monitoring) sur ta piste voix et garde ton casque."));
     }

@@ -63,7 +63,8 @@ void StudioEngine::checkBattery(int percent)
         setBanner(L("Batterie à %@ %% : enregistrement arrêté et sauvegardé. Branche le Mac sur secteur.", percent));
     } else if (percent <= batteryWarningPercent && (isLive() || isRecording()) && !m_batteryWarned) {
         m_batteryWarned = true;
-        setBanner(L("Batterie à %@ %% : branche le Mac sur secteur (à 5 %%, l'enregistrement s'arrête pour être sauvegardé).", percent));
+        setBanner(L(
+            "Batterie à %@ %% : branche le Mac sur secteur (à 5 %%, l'enregistrement s'arrête pour être sauvegardé).", percent));
     } else if (percent >= batteryRechargedPercent) {
         m_batteryWarned = false;
     }

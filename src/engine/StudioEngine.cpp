@@ -47,7 +47,10 @@ AppSettings loadSettings()
 
 } // namespace
 
-StudioEngine::StudioEngine(Scheduler& scheduler) : scheduler(scheduler), now(scheduler.date()), m_lastDiagLog(scheduler.now())
+StudioEngine::StudioEngine(Scheduler& scheduler)
+    : scheduler(scheduler)
+    , now(scheduler.date())
+    , m_lastDiagLog(scheduler.now())
 {
     createComponents();
     m_settings = loadSettings();

@@ -131,7 +131,9 @@ TEST_F(EngineCore, EachTabBringsBackItsSoundAndCameras)
     });
     EXPECT_EQ(settings().camera2ID, "other") << "a webcam cannot be the game";
 
-    const auto inUse = [&] { return std::tuple(settings().audioSource, settings().micSource, settings().audioOffsetMs, settings().cameraID); };
+    const auto inUse = [&] {
+        return std::tuple(settings().audioSource, settings().micSource, settings().audioOffsetMs, settings().cameraID);
+    };
     engine->selectScene(sceneOf(TabID::music));
     EXPECT_EQ(inUse(), std::tuple("music", "mic", 40, "webcam"));
     engine->selectScene(sceneOf(TabID::game));
