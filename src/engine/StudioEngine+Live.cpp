@@ -122,7 +122,7 @@ void StudioEngine::sessionChanged(Platform platform, const StreamSession::State&
     destinationStates.update([&](auto& states) { states[platform] = state; });
     if (!notice || !isLive())
         return;
-    if (state.kind == StreamSession::State::Kind::reconnecting && m_currentSummary)
+    if (notice->isLoss && m_currentSummary)
         ++m_currentSummary->reconnections;
     showBanner(notice->text, notice->sound);
 }

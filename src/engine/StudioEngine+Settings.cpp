@@ -68,6 +68,7 @@ void StudioEngine::settingsChanged(const AppSettings& previous)
     applyPictureChanges(previous);
     applyMixChanges(previous);
     applySourceChanges(previous);
+    applyAccountChanges(previous);
     scheduleSave();
 }
 

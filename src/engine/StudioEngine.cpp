@@ -68,6 +68,7 @@ StudioEngine::StudioEngine(Scheduler& scheduler)
     syncScreens(false);
     resumeInterruptedLive();
     startSound();
+    startAccounts();
     watchKeys();
     m_uiTimer = scheduler.every(tickInterval, [this] { tick(); });
     updateAutoFraming();
@@ -96,6 +97,7 @@ void StudioEngine::createComponents()
     pluginHost = std::make_shared<PluginHost>();
 
     createOutputs();
+    createAccounts();
     systemMonitor = std::make_shared<desktop::SystemMonitor>(AppPaths::recordings());
     m_renderLoop = std::make_shared<RenderLoop>([output = ProgramOutput(*this)] { return output.renderFrame(); });
     camera->setOnFrame([loop = m_renderLoop.get()] { loop->cameraFrameArrived(); });
