@@ -42,7 +42,9 @@ protected:
     // The chat connection that the signed-in user has joined with.
     ServedSocket& twitchChat()
     {
-        const auto joined = [&] { return !server.sockets("/irc").empty() && server.sockets("/irc").back()->received.contains("NICK ana"); };
+        const auto joined = [&] {
+            return !server.sockets("/irc").empty() && server.sockets("/irc").back()->received.contains("NICK ana");
+        };
         EXPECT_TRUE(waitUntil(joined));
         return server.socket("/irc", server.sockets("/irc").size() - 1, 4);
     }
