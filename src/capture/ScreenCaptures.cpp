@@ -222,7 +222,8 @@ void ScreenCaptures::add(const ScreenSource& source, int fps)
     m_captures.emplace(source, std::move(capture));
 }
 
-// A desktop that cannot remember the user's choice would ask again at each change of scene, so its session is kept.
+// Some desktops hand out a restore token and then ignore it. They would ask again at each change of scene, so a session that
+// the user granted is kept.
 void ScreenCaptures::remove(const ScreenSource& source)
 {
     std::unique_lock lock(m_mutex);

@@ -173,8 +173,8 @@ bool PortalFeed::pause()
     m_isPaused = true;
     m_retry.cancel();
     closeStream();
-    m_latest.set(nullptr);
-    return m_state == State::sharing && !UserDefaults::value(m_tokenKey).isValid();
+    // The last picture stays, since a screen on which nothing moves sends no other.
+    return m_state == State::sharing;
 }
 
 void PortalFeed::resume(int fps)
@@ -227,6 +227,9 @@ void PortalFeed::ended(ScreenCastSession::Ending ending)
     m_retry.cancel();
     closeStream();
     m_latest.set(nullptr);
+    // Forgetting the choice lets the user make another one.
+    if (ending != unavailable)
+        UserDefaults::remove(m_tokenKey);
     if (m_isPaused)
         return;
     if (ending == unavailable) {
@@ -235,8 +238,6 @@ void PortalFeed::ended(ScreenCastSession::Ending ending)
                 ? L("Le partage d'écran est indisponible : installe le portail de ton bureau (xdg-desktop-portal).")
                 : L("Ce bureau ne sait pas partager une fenêtre seule : choisis un écran entier."));
     }
-    // Forgetting the choice lets the user make another one.
-    UserDefaults::remove(m_tokenKey);
     m_report(ending == closed
             ? L("Le partage a été arrêté. Pour le relancer, choisis une autre source puis reviens à celle-ci.")
             : L("Le partage n'a pas été autorisé. Pour le redemander, choisis une autre source puis reviens à celle-ci."));
@@ -244,15 +245,12 @@ void PortalFeed::ended(ScreenCastSession::Ending ending)
 
 void PortalFeed::streamLost()
 {
+    m_state = State::ended;
     closeStream();
     m_latest.set(nullptr);
     m_report(L("Le partage est interrompu : nouvel essai en cours…"));
-    m_retry = m_scheduler.after(portalRetryDelay, [this] {
-        if (UserDefaults::value(m_tokenKey).isValid())
-            ask();
-        else
-            m_session->reopen();
-    });
+    // By then a share that the user stopped has been reported as closed, which cancels this.
+    m_retry = m_scheduler.after(portalRetryDelay, [this] { ask(); });
 }
 
 void PortalFeed::closeStream()

@@ -51,7 +51,7 @@ public:
     PortalFeed(const ScreenSource& source, int fps, Scheduler& scheduler, LatestFrame& latest, ReportStatus report);
     ~PortalFeed();
 
-    // Stops the pictures and keeps the user's consent. False when a new feed would do as well, without asking again.
+    // Stops the pictures and keeps the user's consent. False when there is none to keep.
     bool pause();
     // Also the way to another frame rate.
     void resume(int fps);

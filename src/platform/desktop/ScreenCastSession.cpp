@@ -86,8 +86,8 @@ void ScreenCastSession::call(const QDBusMessage& message, std::function<void(con
 void ScreenCastSession::readCapabilities(const QVariantMap& created)
 {
     m_path = created.value("session_handle").toString();
-    m_closed =
-        std::make_unique<PortalSignal>(m_path, "Session", "Closed", [this](const QDBusMessage&) { m_onEnded(Ending::closed); });
+    m_closed = std::make_unique<PortalSignal>(
+        m_path, "Session", "Closed", [this](const QDBusMessage&) { m_onEnded(m_node == 0 ? Ending::refused : Ending::closed); });
     const QDBusMessage portal = portalCall("ScreenCast", {}, {});
     QDBusMessage getAll =
         QDBusMessage::createMethodCall(portal.service(), portal.path(), "org.freedesktop.DBus.Properties", "GetAll");

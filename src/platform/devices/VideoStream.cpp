@@ -226,10 +226,13 @@ private:
                                    : m_sendsBT709 && mode.size.height() >= highDefinition,
             .isFullRange = raw.color_range == SPA_VIDEO_COLOR_RANGE_0_255};
 
+        // A source that has only just appeared may not have said how large its buffers are, and would get empty ones.
+        const int roomyEnough = mode.size.width() * mode.size.height() * 4;
         PodBuilder pods;
         const spa_pod* wishes[] = {
             static_cast<spa_pod*>(spa_pod_builder_add_object(&pods.builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers,
-                SPA_PARAM_BUFFERS_dataType, SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr)))),
+                SPA_PARAM_BUFFERS_size, SPA_POD_CHOICE_RANGE_Int(roomyEnough, 0, INT32_MAX), SPA_PARAM_BUFFERS_dataType,
+                SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr)))),
             static_cast<spa_pod*>(spa_pod_builder_add_object(&pods.builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta,
                 SPA_PARAM_META_type, SPA_POD_Id(SPA_META_VideoCrop), SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_region)))),
         };

@@ -175,6 +175,9 @@ WebPage::~WebPage() = default;
 void WebPage::load(const QUrl& address)
 {
     m_parts->page.load(address);
+    // A process that replaces a dead one starts on white, and only a change of colour reaches it.
+    m_parts->page.setBackgroundColor(QColor(255, 255, 255, 0));
+    m_parts->page.setBackgroundColor(Qt::transparent);
 }
 
 void WebPage::resize(QSize size)
