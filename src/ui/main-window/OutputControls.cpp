@@ -1,0 +1,105 @@
+// The top bar's controls for the outputs other than the live: virtual camera, recording and replay.
+// Main thread only.
+#include "engine/StudioEngine.h"
+#include "ui/kit/Kit.h"
+#include "ui/main-window/TopBar.h"
+
+namespace vellmore::ui {
+
+namespace {
+
+void delayMenu(Menu& menu, StudioEngine& engine)
+{
+    constexpr int stepMs = 40;
+    constexpr int longestMs = 320;
+    const Binding<double> offset = setting(engine, &AppSettings::audioOffsetMs);
+    const double stored = std::trunc(offset());
+    bool isListed = false;
+    for (int delay = 0; delay <= longestMs; delay += stepMs) {
+        isListed |= stored == delay;
+        menu.item(delay == 0 ? L("Aucun décalage") : L("Retarder le son de %@ ms", delay), [=] { offset.set(delay); })
+            .checked(stored == delay);
+    }
+    if (!isListed)
+        menu.item(L("%@ ms (réglé dans ⚙️)", stored), {}).checked(true);
+}
+
+void recordMenu(Menu& menu, StudioEngine& engine)
+{
+    const bool isIdle = !engine.isRecording();
+    menu.section("Format de l'enregistrement");
+    menu.picker(setting(engine, &AppSettings::recordMode),
+        choicesOf(allCases<RecordMode>(), [](RecordMode mode) { return label(mode); }), isIdle);
+    menu.separator();
+    menu.section("Qualité de l'enregistrement");
+    menu.picker(setting(engine, &AppSettings::recordQuality),
+        {{OutputResolution::p1080, "1080p"}, {OutputResolution::p1440, "1440p"},
+            {OutputResolution::p2160, L("4K (très net, pour le montage)")}},
+        isIdle);
+    menu.separator();
+    menu.submenu("Synchro son / image", [&engine](Menu& delays) { delayMenu(delays, engine); });
+    menu.item("Mesurer la synchro automatiquement (clap)…", [&engine] { engine.startSyncCalibration(); })
+        .enabled(!engine.syncCalibrationLeft());
+    menu.toggle("Enregistrer automatiquement pendant le live", setting(engine, &AppSettings::recordWithLive));
+    menu.toggle("Pistes séparées (voix, prod/jeu, musique, appels) pour le montage", setting(engine, &AppSettings::recordStems))
+        .enabled(isIdle);
+    menu.toggle("Garder aussi une copie du son en WAV", setting(engine, &AppSettings::recordWAV)).enabled(isIdle);
+    menu.separator();
+    menu.toggle(
+        "Télécommande flottante (Live et Enregistrer par-dessus tes apps)", setting(engine, &AppSettings::floatingRemote));
+    menu.separator();
+    menu.item("Ouvrir le dossier des enregistrements", [&engine] { engine.openRecordingsFolder(); });
+}
+
+void replayMenu(Menu& menu, StudioEngine& engine)
+{
+    const bool isOn = engine.isReplayOn();
+    menu.item("Clip TikTok (30 dernières secondes en 9:16)", [&engine] { engine.saveTikTokClip(); });
+    menu.toggle("Signer mes clips « Fait avec Vellmore Live »", setting(engine, &AppSettings::signClips));
+    menu.separator();
+    menu.item(isOn ? "Désactiver le replay" : "Activer le replay", [=, &engine] { engine.setReplay(!isOn); });
+}
+
+} // namespace
+
+View RecordControl(StudioEngine& engine, BarWidth width)
+{
+    const auto title = [=, &engine] {
+        return engine.isRecording() ? QString("Stop") : width == BarWidth::full ? L("rec.button") : QString("REC");
+    };
+    View label = Row(7,
+        {
+            Dot([&engine] { return Theme::live.opacity(engine.isRecording() && isBlinkDark(engine) ? 0.3 : 1); }, 9),
+            Text(title).visible([=, &engine] { return width != BarWidth::minimal || engine.isRecording(); }),
+        });
+    return Row(0,
+        {
+            PlainButton(label, [&engine] { engine.toggleRecording(); })
+                .padding(12, 0, 10, 0)
+                .height(32)
+                .radius(8)
+                .name([&engine] { return engine.isRecording() ? "Stop" : "rec.button"; })
+                .shortcut("Ctrl+Shift+R"),
+            Divider(Theme::lineStrong).height(20),
+            MenuButton(Symbol("chevron.down").font(11), [&engine](Menu& menu) { recordMenu(menu, engine); })
+                .size(30, 32)
+                .radius(8)
+                .name("Options d'enregistrement"),
+        })
+        .radius(8)
+        .border(Theme::lineStrong, 0.5);
+}
+
+View ReplayButton(StudioEngine& engine, BarWidth width)
+{
+    return Chip(PlainButton(chipLabel("gobackward.30", "Replay", width), [&engine] { engine.saveReplay(); }), engine.isReplayOn)
+        .name("Replay")
+        .help([&engine] {
+            return engine.isReplayOn() ? "Sauvegarder les 30 dernières secondes (⌘⇧S)"
+                                       : "Activer le replay : garde en permanence les 30 dernières secondes";
+        })
+        .shortcut("Ctrl+Shift+S")
+        .contextMenu([&engine](Menu& menu) { replayMenu(menu, engine); });
+}
+
+} // namespace vellmore::ui
