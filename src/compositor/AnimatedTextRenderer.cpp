@@ -5,6 +5,7 @@
 #include "compositor/TextRenderer.h"
 #include "model/ColorHex.h"
 #include "platform/gfx/Effects.h"
+#include "platform/gfx/Rasteriser.h"
 
 #include <QPainter>
 
@@ -35,14 +36,14 @@ QImage tint(QImage image, double red, double green, double blue)
     return image;
 }
 
-/// The letter over its own halo, blurred once more, with `margin` more room all round.
-QImage glowOf(const QImage& letter, const QColor& color, double pointSize, int margin)
+/// The letter over its own halo, blurred once more.
+gfx::Picture glowOf(const QImage& image, double pointSize)
 {
-    const QImage roomy = letter.copy(letter.rect().adjusted(-margin, -margin, margin, margin));
-    QImage glow = gfx::shadowOf(roomy, color, 0.45 * pointSize / 2);
-    QPainter(&glow).drawImage(0, 0, roomy);
-    gfx::blur(glow, 0.12 * pointSize);
-    return glow;
+    const int margin = qRound(0.25 * pointSize);
+    const QSize size = image.size().grownBy({margin, margin, margin, margin});
+    const gfx::Picture letter = gfx::Picture(image).translated(QPoint(margin, margin)).over({Qt::transparent, {{}, size}});
+    const gfx::Picture glow = gfx::blurred(letter.over(gfx::blurred(letter, 0.225 * pointSize)), 0.12 * pointSize);
+    return gfx::Picture(gfx::render(glow, size)).translated(QPoint(-margin, -margin));
 }
 
 /// Letters are cut out of the whole line, so that they keep their joined forms and their order in any script.
@@ -54,34 +55,28 @@ Glyphs layOut(const TextItem& item, double canvasHeight)
     const QString text = firstGraphemes(item.text, mostLetters).replace('\n', ' ');
     const TextBlock line({text, programFont(pointSize, item.bold ? QFont::ExtraBold : QFont::Medium)});
     const double padding = std::ceil(0.5 * pointSize);
-    const auto atOrigin = [](const QImage& image, double inset) {
-        return gfx::Picture(image).translated({-inset, -inset}).unsnapped();
-    };
+    const auto atOrigin = [&](const gfx::Picture& picture) { return picture.translated({-padding, -padding}).unsnapped(); };
 
     Glyphs glyphs{{}, line.width(), line.height()};
-    int next = 0;
     double pixels = 0;
-    for (const QString& character : graphemes(text)) {
-        const auto length = static_cast<int>(character.size());
-        const int start = std::exchange(next, next + length);
-        const auto [left, right] = line.edgesOf(start, length);
-        Letter letter{character, std::round(left)};
-        const QSizeF size(std::max(std::ceil(right - left), 1.0) + 2 * padding, line.height() + 2 * padding);
+    for (const TextBlock::Character& character : line.characters()) {
+        Letter letter{character.text, std::round(character.left)};
+        const QSizeF size(std::max(std::ceil(character.width), 1.0) + 2 * padding, line.height() + 2 * padding);
         const QImage image = TextRenderer::draw(size, [&](QPainter& painter) {
             painter.setPen(colorOf(item));
-            line.drawPart(painter, {padding - letter.x, padding}, start, length);
+            for (const QGlyphRun& run : character.glyphs)
+                painter.drawGlyphRun({padding - letter.x, padding}, run);
         });
         pixels += size.width() * size.height();
         if (image.isNull() || pixels > mostLetterPixels)
             break;
 
-        letter.image = atOrigin(image, padding);
+        letter.image = atOrigin(gfx::Picture(image));
         if (item.animation == TextAnimation::neon) {
-            const int margin = qRound(0.25 * pointSize);
-            letter.glow = atOrigin(glowOf(image, colorOf(item), pointSize, margin), padding + margin);
+            letter.glow = atOrigin(glowOf(image, pointSize));
         } else if (item.animation == TextAnimation::glitch) {
-            letter.red = atOrigin(tint(image, 1, 0, 0.2), padding);
-            letter.cyan = atOrigin(tint(image, 0, 0.9, 1), padding);
+            letter.red = atOrigin(gfx::Picture(tint(image, 1, 0, 0.2)));
+            letter.cyan = atOrigin(gfx::Picture(tint(image, 0, 0.9, 1)));
         }
         glyphs.letters.push_back(std::move(letter));
     }

@@ -34,6 +34,18 @@ void markEmoji(const QString& text, QList<QTextLayout::FormatRange>& formats)
     }
 }
 
+/// The stretch of the line that the glyphs take up.
+QRectF advanceOf(const QList<QGlyphRun>& runs)
+{
+    QRectF stretch;
+    for (const QGlyphRun& run : runs) {
+        const QList<QPointF> advances = run.rawFont().advancesForGlyphIndexes(run.glyphIndexes());
+        for (qsizetype i = 0; i < advances.size(); ++i)
+            stretch |= QRectF(run.positions().at(i).x(), 0, advances[i].x(), 1);
+    }
+    return stretch;
+}
+
 } // namespace
 
 bool isUsablePointSize(double pointSize)
@@ -104,21 +116,23 @@ void TextBlock::draw(QPainter& painter, QPointF topLeft) const
     m_layout.draw(&painter, topLeft);
 }
 
-std::pair<double, double> TextBlock::edgesOf(int start, int length) const
+std::vector<TextBlock::Character> TextBlock::characters() const
 {
     const QTextLine line = m_layout.lineAt(0);
-    QRectF box;
-    for (const QGlyphRun& run : line.glyphRuns(start, length))
-        box |= run.boundingRect();
-    if (box.isEmpty())
-        return std::minmax({line.cursorToX(start), line.cursorToX(start + length)});
-    return {box.left(), box.right()};
-}
-
-void TextBlock::drawPart(QPainter& painter, QPointF topLeft, int start, int length) const
-{
-    for (const QGlyphRun& run : m_layout.lineAt(0).glyphRuns(start, length))
-        painter.drawGlyphRun(topLeft, run);
+    std::vector<Character> characters;
+    QList<QGlyphRun> previous;
+    int start = 0;
+    for (const QString& text : graphemes(m_layout.text().left(line.textLength()))) {
+        const auto length = static_cast<int>(text.size());
+        const QList<QGlyphRun> runs = line.glyphRuns(start, length);
+        const QRectF advance = advanceOf(runs);
+        if (advance.isEmpty() || std::exchange(previous, runs) == runs)
+            characters.push_back({text, line.cursorToX(start)});
+        else
+            characters.push_back({text, advance.left(), advance.width(), runs});
+        start += length;
+    }
+    return characters;
 }
 
 } // namespace vellmore

@@ -36,10 +36,16 @@ public:
 
     void draw(QPainter& painter, QPointF topLeft) const;
 
-    /// Where `length` UTF-16 units from `start` lie along the first line: their left and right edges.
-    std::pair<double, double> edgesOf(int start, int length) const;
-    /// Draws these units alone, in the shape and place that they have among their neighbours, with the painter's pen.
-    void drawPart(QPainter& painter, QPointF topLeft, int start, int length) const;
+    /// One character as a reader counts them, in the shape and at the place that it has among its neighbours.
+    struct Character {
+        QString text;
+        double left = 0;
+        double width = 0;
+        /// A ligature belongs to its first character, and leaves the others without any.
+        QList<QGlyphRun> glyphs{};
+    };
+    /// Those of the first line, in reading order.
+    std::vector<Character> characters() const;
 
 private:
     void breakLines(const Options& options);

@@ -23,7 +23,7 @@ float unit(float value)
 uint32_t premultiplied(Rgba color)
 {
     const float alpha = unit(color.alpha) * 255;
-    const auto byte = [alpha](float component) { return static_cast<uint32_t>(std::lrint(unit(component) * alpha)); };
+    const auto byte = [alpha](float component) { return static_cast<uint32_t>(unit(component) * alpha + 0.5F); };
     return byte(1) << 24 | byte(color.red) << 16 | byte(color.green) << 8 | byte(color.blue);
 }
 

@@ -224,9 +224,4 @@ QImage shadowOf(const QImage& image, const QColor& color, double sigma)
     return tinted(alpha, color);
 }
 
-void blur(QImage& image, double sigma)
-{
-    blurInPlace(view(image), sigma, cv::BORDER_CONSTANT);
-}
-
 } // namespace vellmore::gfx

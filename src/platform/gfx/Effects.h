@@ -34,7 +34,5 @@ std::vector<Picture> stroked(
 QImage outlineOf(const QImage& image, const QColor& color, double reach);
 /// The blurred silhouette of `image`, in `color`.
 QImage shadowOf(const QImage& image, const QColor& color, double sigma);
-/// Blurs at full resolution, with transparency beyond the image.
-void blur(QImage& image, double sigma);
 
 } // namespace vellmore::gfx

@@ -19,8 +19,8 @@ struct Tap {
 /// The source pixels around the point that lies at `fraction` of a side of `length` pixels.
 Tap tapAt(double fraction, int length)
 {
-    const auto position = std::lrint(std::clamp(fraction * length - 0.5, 0.0, length - 1.0) * row::one);
-    return {static_cast<int>(position / row::one), static_cast<uint32_t>(position % row::one)};
+    const auto position = static_cast<uint32_t>(std::clamp(fraction * length - 0.5, 0.0, length - 1.0) * row::one + 0.5);
+    return {static_cast<int>(position / row::one), position % row::one};
 }
 
 bool needsHalving(QSize size, const QRectF& target)

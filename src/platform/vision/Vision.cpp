@@ -208,8 +208,8 @@ Frame PersonModel::mask(const VideoFrame& frame, double softness, History& histo
     steady(confidences, history);
 
     // Enlarged before it is cut, the outline runs between the network's coarse pixels rather than along them.
-    constexpr double background = 0.25;
-    constexpr double person = 0.8;
+    constexpr double background = 0.5;
+    constexpr double person = 0.9;
     const QSize size = m_network->inputSize() * 2;
     thread_local cv::Mat enlarged;
     thread_local cv::Mat alpha;
