@@ -63,6 +63,7 @@ void StudioEngine::settingsChanged(const AppSettings& previous)
 {
     if (settings().fps != previous.fps)
         m_fpsGovernor.clear();
+    applyRemoteChanges(previous);
     applySceneChanges(previous);
     applyShared();
     applyPictureChanges(previous);

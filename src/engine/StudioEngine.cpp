@@ -17,6 +17,7 @@
 #include "model/SettingsStore.h"
 #include "platform/desktop/AwakeActivity.h"
 #include "platform/desktop/SystemStatus.h"
+#include "remote/SessionGuard.h"
 
 namespace vellmore {
 namespace {
@@ -98,6 +99,7 @@ void StudioEngine::createComponents()
 
     createOutputs();
     createAccounts();
+    createRemoteServices();
     systemMonitor = std::make_shared<desktop::SystemMonitor>(AppPaths::recordings());
     m_renderLoop = std::make_shared<RenderLoop>([output = ProgramOutput(*this)] { return output.renderFrame(); });
     camera->setOnFrame([loop = m_renderLoop.get()] { loop->cameraFrameArrived(); });
@@ -120,6 +122,7 @@ void StudioEngine::setUpCompositor()
 // What reaches beyond the process, or shows a window, waits until the main window exists.
 void StudioEngine::deferredStartUp()
 {
+    startRemoteServices();
     if (!settings().onboardingDone) {
         assignStartingCameras();
         showOnboarding = true;
@@ -139,6 +142,7 @@ void StudioEngine::stayAwake()
 
 void StudioEngine::shutdown(std::function<void()> finished)
 {
+    SessionGuard::end();
     stopOutputs(std::move(finished));
     stopPictureAndSound();
 
