@@ -71,6 +71,12 @@ View DeviceCode(const AccountState& state, Value<QString> request, Value<QString
         });
 }
 
+// The fields line up, whatever the length of their titles.
+View FieldRow(Value<QString> title, View field)
+{
+    return FormRow(title, field.width(320));
+}
+
 View SignInButton(Value<QString> title, Action signIn)
 {
     return Button("person.crop.circle.badge.checkmark", title, signIn);
@@ -168,7 +174,7 @@ View TwitchAccountSection(StudioEngine& engine)
     };
     const auto form = [=, &twitch] {
         return Group({
-            FormRow("Client ID", TextField("colle ici le Client ID de ton appli Twitch", clientID)),
+            FieldRow("Client ID", TextField("colle ici le Client ID de ton appli Twitch", clientID)),
             SignInButton("Se connecter à Twitch", [&twitch] { twitch.signIn(); }).enabled([=] { return isFilled(clientID); }),
         });
     };
@@ -200,8 +206,8 @@ View KickAccountSection(StudioEngine& engine)
     };
     const auto form = [=] {
         return Group({
-            FormRow("Client ID", TextField("colle ici le Client ID de ton appli Kick", clientID)),
-            FormRow("Client Secret", secret.field(L("colle ici le Client Secret")).onSubmit([=] { secret.store(); })),
+            FieldRow("Client ID", TextField("colle ici le Client ID de ton appli Kick", clientID)),
+            FieldRow("Client Secret", secret.field(L("colle ici le Client Secret")).onSubmit([=] { secret.store(); })),
             secret.warning(),
             SignInButton("Se connecter à Kick", signIn).enabled([=] { return isFilled(clientID) && secret.isAvailable(); }),
         });
@@ -229,8 +235,8 @@ View YouTubeAccountSection(StudioEngine& engine)
     };
     const auto form = [=] {
         return Group({
-            FormRow("ID client", TextField("….apps.googleusercontent.com", clientID)),
-            FormRow("Code secret du client", secret.field(L("colle ici le code secret"))),
+            FieldRow("ID client", TextField("….apps.googleusercontent.com", clientID)),
+            FieldRow("Code secret du client", secret.field(L("colle ici le code secret"))),
             secret.warning(),
             SignInButton("Se connecter à YouTube", signIn).enabled([=] { return isFilled(clientID) && secret.isAvailable(); }),
         });

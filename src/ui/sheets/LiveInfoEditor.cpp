@@ -116,7 +116,7 @@ View StatusLine(StudioEngine& engine, Platform platform)
     return Row(6,
         {
             PlatformLogo(platform, 12),
-            Text(platformName(platform)).width(56),
+            Text(platformName(platform)).minWidth(56).fixedWidth(),
             Text(status).color(Theme::muted).help(status),
         })
         .font(11)

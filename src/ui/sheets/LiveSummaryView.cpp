@@ -72,6 +72,20 @@ View StoryOutcome(const State<Outcome>& shared)
     return Text([=] { return shared().text; }).font(12).color([=] { return shared().succeeded ? Theme::ok : Theme::warn; });
 }
 
+View Actions(const LiveSummary& summary, const State<Outcome>& shared, const Action& dismiss)
+{
+    View row = Row(8,
+        {
+            summary.recorded ? Button("Voir l'enregistrement", [] { desktop::openFile(AppPaths::recordings()); }) : View(),
+            Spacer(),
+            Button("Partager en story", [=] { shared.set(SummaryStoryCard::share(summary)); }),
+            Button("Copier le bilan", [text = summary.text()] { copyToClipboard(text); }),
+            Button("Fermer", dismiss).defaultAction(),
+        });
+    // Four buttons of the usual size are wider than the sheet.
+    return summary.recorded ? row.small() : row;
+}
+
 } // namespace
 
 View LiveSummaryView(const LiveSummary& summary, Action dismiss)
@@ -90,15 +104,7 @@ View LiveSummaryView(const LiveSummary& summary, Action dismiss)
             Column(8, {Each(summary.platforms, [&](Platform platform) { return PlatformLine(summary, platform); })}),
             summary.reconnections > 0 ? NetworkWarning(summary.reconnections) : View(),
             When([=] { return !shared().text.isEmpty(); }, [=] { return StoryOutcome(shared); }),
-            Row(8,
-                {
-                    summary.recorded ? Button("Voir l'enregistrement", [] { desktop::openFile(AppPaths::recordings()); })
-                                     : View(),
-                    Spacer(),
-                    Button("Partager en story", [=] { shared.set(SummaryStoryCard::share(summary)); }),
-                    Button("Copier le bilan", [text = summary.text()] { copyToClipboard(text); }),
-                    Button("Fermer", dismiss).defaultAction(),
-                }),
+            Actions(summary, shared, dismiss),
         })
         .padding(24)
         .width(480)
