@@ -1,0 +1,64 @@
+#include "app/AppDelegate.h"
+
+#include "base/Text.h"
+#include "engine/Dialogs.h"
+
+#include <QCoreApplication>
+
+namespace vellmore {
+namespace {
+
+// On a thread of its own, since what hangs may be the main thread, waiting for a disk or a device.
+void endProcessAfter(std::chrono::seconds patience)
+{
+    std::thread([patience] {
+        std::this_thread::sleep_for(patience);
+        std::_Exit(EXIT_FAILURE);
+    }).detach();
+}
+
+} // namespace
+
+AppDelegate::AppDelegate()
+{
+    m_mainWindow.onClose = [this] { mainWindowClosed(); };
+    m_mainWindow.onQuit = [this] { quit(); };
+    showMainWindow();
+}
+
+void AppDelegate::showMainWindow()
+{
+    if (!m_isTerminating)
+        m_mainWindow.bringToFront();
+}
+
+void AppDelegate::mainWindowClosed()
+{
+    if (isBusy())
+        m_floatingWindows.standInForMainWindow();
+    else
+        terminate();
+}
+
+void AppDelegate::quit()
+{
+    if (!isBusy())
+        return terminate();
+    const Dialogs::Question question{L(m_engine.isLive() ? "Tu es en live" : "Un enregistrement est en cours"),
+        L("Quitter arrête le live et finalise l'enregistrement."), {L("Quitter"), L("Annuler")}};
+    m_engine.dialogs->ask(question, [this](int button) {
+        if (button == 0)
+            terminate();
+    });
+}
+
+void AppDelegate::terminate()
+{
+    if (std::exchange(m_isTerminating, true))
+        return;
+    endProcessAfter(std::chrono::seconds(20));
+    m_mainWindow.hide();
+    m_engine.shutdown([] { postToMain([] { QCoreApplication::exit(); }); });
+}
+
+} // namespace vellmore

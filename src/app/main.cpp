@@ -1,0 +1,31 @@
+// The studio's entry: one instance, one engine, one main window.
+#include "app/AppDelegate.h"
+#include "base/AppInfo.h"
+#include "base/AppPaths.h"
+#include "base/Termination.h"
+#include "platform/desktop/SingleInstance.h"
+#include "platform/web/WebPage.h"
+
+#include <QApplication>
+
+int main(int count, char** arguments)
+{
+    using namespace vellmore;
+
+    prepareWebEngine();
+    QApplication::setApplicationName("vellmore-live");
+    QApplication::setApplicationVersion(AppInfo::version());
+    QApplication::setDesktopFileName("com.vellmore.live");
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QApplication application(count, arguments);
+
+    desktop::SingleInstance instance(AppPaths::support());
+    if (!instance.isFirst())
+        return 0;
+
+    std::optional<AppDelegate> delegate;
+    onTerminationSignal([&] { delegate->terminate(); });
+    instance.onLaunchedAgain = [&] { delegate->showMainWindow(); };
+    delegate.emplace();
+    return QApplication::exec();
+}

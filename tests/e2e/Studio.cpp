@@ -1,0 +1,121 @@
+#include "e2e/Studio.h"
+
+#include "accounts/Keychain.h"
+#include "base/AppInfo.h"
+#include "base/AppPaths.h"
+#include "live/LiveRecovery.h"
+#include "model/SettingsStore.h"
+
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <QTcpSocket>
+
+#include <csignal>
+
+namespace vellmore::test {
+namespace {
+
+const QString token = "testtoken234";
+constexpr quint16 port = 47800;
+
+} // namespace
+
+AppSettings Studio::plainSettings()
+{
+    AppSettings settings;
+    settings.onboardingDone = true;
+    settings.remoteToken = token;
+    settings.floatingRemote = false;
+    settings.transition = TransitionStyle::cut;
+    settings.scenes = {StudioScene::make("Caméra", SceneLayout::camera)};
+    settings.activeSceneID = settings.scenes[0].id;
+    settings.editingTabAdded = settings.editingFollowsApp = true;
+    for (DestinationConfig& destination : settings.destinations)
+        destination.enabled = false;
+    return settings;
+}
+
+void Studio::addDestination(AppSettings& settings, Platform platform, CanvasFormat format, const QString& server)
+{
+    DestinationConfig& destination = settings.destination(platform);
+    destination.enabled = true;
+    destination.format = format;
+    destination.server = server;
+    EXPECT_EQ(Keychain::setStreamKey(rawValue(platform), platform), std::nullopt);
+}
+
+Studio::Studio(const AppSettings& settings, const QMap<QString, QString>& environment)
+{
+    EXPECT_TRUE(SettingsStore::save(settings));
+    m_process = std::make_unique<ChildProcess>(program(), QStringList(), environment);
+    EXPECT_TRUE(waitUntil([this] { return state().is_object() || !m_process->isRunning(); }, 60));
+    EXPECT_TRUE(m_process->isRunning()) << m_process->errors().toStdString();
+}
+
+Studio::~Studio()
+{
+    if (testing::Test::HasFailure())
+        std::cerr << m_process->errors().toStdString();
+    if (const qint64 serving = servingProcess()) {
+        kill(static_cast<pid_t>(serving), SIGTERM);
+        EXPECT_TRUE(waitUntil([] { return servingProcess() == 0; }));
+    }
+    LiveRecovery::liveEnded();
+}
+
+QString Studio::program()
+{
+    return QDir::cleanPath(programFolder() + "/../bin/KorviStudio");
+}
+
+qint64 Studio::servingProcess()
+{
+    const QString listeners = run("ss", {"-Hltnp", "sport", "=", ':' + QString::number(port)});
+    return QRegularExpression("pid=(\\d+)").match(listeners).captured(1).toLongLong();
+}
+
+Studio::Answer Studio::request(const QString& route)
+{
+    QTcpSocket socket;
+    socket.connectToHost("127.0.0.1", port);
+    socket.write(("GET /" + token + '/' + route + " HTTP/1.1\r\n\r\n").toUtf8());
+    EXPECT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; })) << route;
+    const QString response = socket.isOpen() ? socket.readAll() : QByteArray();
+    return {response.section(' ', 1, 1).toInt(), response.section("\r\n\r\n", 1)};
+}
+
+void Studio::perform(const QString& route)
+{
+    EXPECT_EQ(request(route).text, "ok") << route;
+}
+
+Json Studio::state()
+{
+    return parseJson(request("state").text.toUtf8()).value_or(Json());
+}
+
+int Studio::quit()
+{
+    m_process->signal(SIGTERM);
+    return m_process->wait();
+}
+
+QStringList Studio::movies(const QString& pattern)
+{
+    QStringList paths;
+    for (QDirIterator file(AppPaths::recordings(), {pattern + ".mov"}, QDir::Files, QDirIterator::Subdirectories); file.hasNext();)
+        paths << file.next();
+    paths.sort();
+    return paths;
+}
+
+MicrophoneTone::MicrophoneTone(int hertz, double amplitude)
+    : ChildProcess("gst-launch-1.0",
+        QString("-q audiotestsrc freq=%1 volume=%2 ! audio/x-raw,format=F32LE,rate=48000,channels=2 ! pipewiresink target-object=mic-feed")
+            .arg(hertz)
+            .arg(amplitude)
+            .split(' '))
+{
+}
+
+} // namespace vellmore::test

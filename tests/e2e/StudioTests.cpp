@@ -1,0 +1,174 @@
+// The whole program, from real devices to a real server and real files.
+#include "base/AppPaths.h"
+#include "base/Files.h"
+#include "e2e/Studio.h"
+#include "model/SettingsStore.h"
+#include "support/MediaProbe.h"
+#include "support/TestCamera.h"
+
+#include <csignal>
+
+namespace vellmore::test {
+namespace {
+
+constexpr QColor cameraColour{200, 100, 50};
+constexpr QColor screenColour{20, 160, 220};
+constexpr int toneHertz = 440;
+constexpr double toneAmplitude = 0.25;
+constexpr int codecTolerance = 14;
+
+// The newest picture that the server has whole.
+QImage latestPicture(const RtmpServer& server, const QString& key)
+{
+    const double seconds = server.recordedSeconds(key);
+    return seconds > 1 ? pictureAt(server.recordings(key).last(), seconds - 0.7) : QImage();
+}
+
+bool arrives(const RtmpServer& server, const QString& key, QColor colour, double x = 0.5, double y = 0.5)
+{
+    return waitUntil([&] { return showsColour(latestPicture(server, key), x, y, colour, codecTolerance); }, 60);
+}
+
+// The loudest quarter of a second: on a busy machine the tone's own player may stumble.
+double bestToneLevel(const QString& file)
+{
+    constexpr std::size_t window = 12000;
+    const std::vector<float> sound = decodeSound(file);
+    double best = 0;
+    for (std::size_t start = 0; start + window <= sound.size(); start += window)
+        best = std::max(best, toneLevel(std::span(sound).subspan(start, window), toneHertz));
+    return best;
+}
+
+QString mainWindow()
+{
+    return run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Vellmore Live$"}).trimmed();
+}
+
+bool hasMainWindow()
+{
+    return ChildProcess("xdotool", {"search", "--onlyvisible", "--name", "^Vellmore Live$"}).wait() == 0;
+}
+
+void closeMainWindow()
+{
+    run("xdotool", {"windowactivate", "--sync", mainWindow(), "key", "alt+F4"});
+}
+
+} // namespace
+
+TEST(Studio, SendsCameraScreenAndMicrophoneInBothFormats)
+{
+    const RtmpServer server;
+    const TestCamera camera({.colour = cameraColour.rgb()});
+    const MicrophoneTone tone(toneHertz, toneAmplitude);
+    AppSettings settings = Studio::plainSettings();
+    settings.micSource = "mic";
+    StudioScene& screenScene = settings.scenes.emplace_back(StudioScene::make("Écran", SceneLayout::pip));
+    for (const CanvasFormat format : allCases<CanvasFormat>()) {
+        screenScene[format].screenSource = ScreenSource::display(0);
+        screenScene[format].screenFill = true;
+        screenScene[format].screenBox = FrameBox::full();
+        screenScene[format].showCamera = false;
+    }
+    Studio::addDestination(settings, Platform::twitch, CanvasFormat::horizontal, server.url());
+    Studio::addDestination(settings, Platform::tiktok, CanvasFormat::vertical, server.url());
+    Studio studio(settings);
+    QWidget desktop;
+    desktop.setPalette(QPalette(screenColour));
+    desktop.setWindowFlags(Qt::WindowStaysOnTopHint);
+    desktop.showFullScreen();
+
+    studio.perform("live");
+    for (const char* key : {"twitch", "tiktok"})
+        EXPECT_TRUE(arrives(server, key, cameraColour)) << key;
+    studio.perform("scene/2");
+    for (const char* key : {"twitch", "tiktok"})
+        EXPECT_TRUE(arrives(server, key, screenColour)) << key;
+    EXPECT_EQ(studio.quit(), 0);
+
+    for (const auto& [key, size] : std::map<QString, QSize>{{"twitch", {1920, 1080}}, {"tiktok", {1080, 1920}}}) {
+        ASSERT_EQ(server.recordings(key).size(), 1) << key;
+        EXPECT_EQ(lastPicture(server.recordings(key)[0]).size(), size);
+        EXPECT_NEAR(bestToneLevel(server.recordings(key)[0]), toneAmplitude, 0.03) << key;
+    }
+    for (const char* leftOver : {"/live-session.json", "/session-ouverte"})
+        EXPECT_FALSE(QFile::exists(AppPaths::support() + leftOver)) << leftOver;
+    EXPECT_EQ(SettingsStore::load().activeSceneID, settings.scenes[1].id);
+}
+
+TEST(Studio, RecordsSavesAReplayAndFinishesItsFilesWhenToldToEnd)
+{
+    const TestCamera camera({.colour = cameraColour.rgb()});
+    const MicrophoneTone tone(toneHertz, toneAmplitude);
+    AppSettings settings = Studio::plainSettings();
+    settings.audioSource = "mic";
+    Studio studio(settings);
+    studio.perform("replay");
+    studio.perform("record");
+    runFor(6);
+    studio.perform("replay");
+    EXPECT_TRUE(waitUntil([] { return Studio::movies("*").size() == 3; }));
+    EXPECT_EQ(studio.quit(), 0);
+
+    for (const char* name : {"Vellmore Live*16x9", "Replay*16x9", "Clip vertical*9x16"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(Studio::movies(name).size(), 1);
+        const QString movie = Studio::movies(name)[0];
+        EXPECT_EQ(decodingErrors(movie), "");
+        EXPECT_TRUE(showsColour(lastPicture(movie), 0.5, 0.5, cameraColour, codecTolerance));
+        EXPECT_NEAR(bestToneLevel(movie), toneAmplitude, 0.03);
+    }
+}
+
+TEST(Studio, ComesBackOnAirAfterBeingKilledAndNeverLacksASoundTrack)
+{
+    const RtmpServer server;
+    AppSettings settings = Studio::plainSettings();
+    settings.scenes.push_back(StudioScene::pause());
+    Studio::addDestination(settings, Platform::custom, CanvasFormat::horizontal, server.url());
+    Studio studio(settings);
+    studio.perform("live");
+    ASSERT_TRUE(waitUntil([&] { return server.recordedSeconds("custom") > 3; }, 60));
+    studio.perform("scene/2");
+    studio.process().signal(SIGKILL);
+    studio.process().wait();
+
+    ASSERT_TRUE(waitUntil([&] { return server.recordings("custom").size() == 2 && server.recordedSeconds("custom") > 1; }, 90));
+    EXPECT_EQ(studio.state()["live"], true);
+    EXPECT_EQ(studio.state()["active"], 1);
+
+    const std::vector<PacketInfo> silence = packetsOf(server.recordings("custom")[0], "a:0");
+    ASSERT_GT(silence.size(), 90u);
+    for (std::size_t index = 1; index < silence.size(); ++index)
+        EXPECT_NEAR(silence[index].time - silence[index - 1].time, 1024.0 / 48000, 0.002) << index;
+}
+
+TEST(Studio, StartsWithoutPipeWireOrKeyringAndSaysWhatIsMissing)
+{
+    AppSettings settings = Studio::plainSettings();
+    settings.destination(Platform::twitch).enabled = true;
+    Studio studio(settings, {{"PIPEWIRE_RUNTIME_DIR", scratchFolder()}, {"PIPEWIRE_REMOTE", "absent"}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}});
+    const Studio::Answer answer = studio.request("live");
+    EXPECT_EQ(answer.status, 409);
+    EXPECT_TRUE(answer.text.contains("trousseau")) << answer.text;
+    EXPECT_TRUE(waitUntil([] { return readFile(AppPaths::support() + "/camera-debug.log").value_or("").contains("PipeWire"); }));
+    EXPECT_EQ(studio.quit(), 0);
+}
+
+TEST(Studio, OutlivesItsWindowOnlyWhileRecordingAndASecondLaunchBringsItBack)
+{
+    Studio studio(Studio::plainSettings());
+    studio.perform("record");
+    closeMainWindow();
+    ASSERT_TRUE(waitUntil([] { return !hasMainWindow(); }));
+    EXPECT_EQ(studio.state()["recording"], true);
+
+    EXPECT_EQ(ChildProcess(Studio::program(), {}).wait(), 0);
+    ASSERT_TRUE(waitUntil(hasMainWindow));
+    studio.perform("record");
+    closeMainWindow();
+    EXPECT_EQ(studio.process().wait(), 0);
+}
+
+} // namespace vellmore::test
