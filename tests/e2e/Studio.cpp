@@ -103,7 +103,8 @@ int Studio::quit()
 QStringList Studio::movies(const QString& pattern)
 {
     QStringList paths;
-    for (QDirIterator file(AppPaths::recordings(), {pattern + ".mov"}, QDir::Files, QDirIterator::Subdirectories); file.hasNext();)
+    for (QDirIterator file(AppPaths::recordings(), {pattern + ".mov"}, QDir::Files, QDirIterator::Subdirectories);
+         file.hasNext();)
         paths << file.next();
     paths.sort();
     return paths;
@@ -111,7 +112,8 @@ QStringList Studio::movies(const QString& pattern)
 
 MicrophoneTone::MicrophoneTone(int hertz, double amplitude)
     : ChildProcess("gst-launch-1.0",
-        QString("-q audiotestsrc freq=%1 volume=%2 ! audio/x-raw,format=F32LE,rate=48000,channels=2 ! pipewiresink target-object=mic-feed")
+        QString("-q audiotestsrc freq=%1 volume=%2 ! audio/x-raw,format=F32LE,rate=48000,channels=2 ! pipewiresink "
+                "target-object=mic-feed")
             .arg(hertz)
             .arg(amplitude)
             .split(' '))

@@ -148,7 +148,9 @@ TEST(Studio, StartsWithoutPipeWireOrKeyringAndSaysWhatIsMissing)
 {
     AppSettings settings = Studio::plainSettings();
     settings.destination(Platform::twitch).enabled = true;
-    Studio studio(settings, {{"PIPEWIRE_RUNTIME_DIR", scratchFolder()}, {"PIPEWIRE_REMOTE", "absent"}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}});
+    Studio studio(settings,
+        {{"PIPEWIRE_RUNTIME_DIR", scratchFolder()}, {"PIPEWIRE_REMOTE", "absent"},
+            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}});
     const Studio::Answer answer = studio.request("live");
     EXPECT_EQ(answer.status, 409);
     EXPECT_TRUE(answer.text.contains("trousseau")) << answer.text;
