@@ -55,6 +55,8 @@ public:
 
     bool isOpen() const { return m_instance != nullptr; }
 
+    quintptr window() const override { return reinterpret_cast<quintptr>(suil_instance_get_widget(m_instance.get())); }
+
     bool idle() override
     {
         static const LV2_URID eventProtocol = urid(LV2_ATOM__eventTransfer);

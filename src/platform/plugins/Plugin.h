@@ -31,6 +31,8 @@ public:
     virtual ~PluginEditor() = default;
     /// Call about 30 times a second. False when the interface asks to be closed.
     virtual bool idle() = 0;
+    /// The X11 window that the plug-in has made.
+    virtual quintptr window() const = 0;
 };
 
 class Plugin : public std::enable_shared_from_this<Plugin> {

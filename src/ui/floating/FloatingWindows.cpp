@@ -16,6 +16,7 @@ constexpr double takeOverMessageSeconds = 8;
 FloatingWindows::FloatingWindows(StudioEngine& engine, QWidget* mainWindow)
     : m_engine(engine)
     , m_mainWindow(mainWindow)
+    , m_plugins(engine, mainWindow)
 {
     for (const auto* shown :
         {&engine.showsFloatingMute, &engine.showsFloatingMusic, &engine.showsFloatingRemote, &engine.isFullscreen})

@@ -1,6 +1,8 @@
-// Opens and closes the three floating panels and the full-screen program as the engine's state says.
+// Opens and closes the three floating panels, the plug-in windows and the full-screen program as the engine's state says.
 // The application makes one, and lets it go before the engine. Main thread.
 #pragma once
+
+#include "ui/floating/PluginWindows.h"
 
 #include <QPointer>
 #include <QProperty>
@@ -42,6 +44,7 @@ private:
     QPointer<FloatingMusic> m_music;
     QPointer<FloatingRemote> m_remote;
     QPointer<FullscreenProgram> m_fullscreen;
+    PluginWindows m_plugins;
     /// Those that are open or waiting to be deleted.
     std::vector<QPointer<QWidget>> m_windows;
     std::vector<QPropertyNotifier> m_observers;

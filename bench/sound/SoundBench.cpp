@@ -1,0 +1,80 @@
+// The CPU time that the sound takes, as a percentage of the time that it lasts. The exit status says whether every figure is
+// within its bound.
+#include "audio/AudioMaster.h"
+#include "audio/AudioMixer.h"
+#include "audio/AudioPlugins.h"
+#include "audio/VoiceEffects.h"
+
+#include <benchmark/benchmark.h>
+#include <ctime>
+#include <random>
+
+namespace vellmore {
+namespace {
+
+constexpr int blocks = 3000;
+
+bool allWithinBounds = true;
+
+// A second of notes over noise.
+std::vector<std::shared_ptr<AudioBlock>> material()
+{
+    std::minstd_rand random(1);
+    std::uniform_real_distribution noise(-0.02, 0.02);
+    std::vector<std::shared_ptr<AudioBlock>> sounds;
+    for (int count = 0, index = 0; count < 100; ++count) {
+        for (float& sample : sounds.emplace_back(AudioBlock::make(AudioMixer::blockFrames))->samples())
+            sample = float(0.2 * std::sin(0.01 * (1 + count / 25) * index++) + noise(random));
+    }
+    return sounds;
+}
+
+void mix(benchmark::State& state, bool withEffects, double boundPercent)
+{
+    AudioMixer mixer;
+    AudioMaster master;
+    mixer.output = [&](const std::shared_ptr<AudioBlock>& block) { master.process(*block); };
+    mixer.stemsOutput = [](const AudioMixer::Stems& stems) { benchmark::DoNotOptimize(stems.main); };
+    mixer.setStems(true);
+    mixer.configureDucking(true, 10, true);
+    for (int track = 1; withEffects && track <= 2; ++track) {
+        PluginHost::Chain chain;
+        std::ranges::transform(PluginRecipe::all().front().refs(), std::back_inserter(chain), PluginHost::instantiate);
+        mixer.effects(track).setPlugins(chain);
+        mixer.effects(track).setDenoise(60);
+        mixer.effects(track).setPreset(track == 1 ? VoicePreset::deep : VoicePreset::high);
+    }
+
+    const auto sounds = material();
+    const HostTime step = sounds.front()->duration();
+    for (auto _ : state) {
+        const std::clock_t start = std::clock();
+        for (int count = 0; count < blocks; ++count) {
+            const auto& sound = sounds[count % sounds.size()];
+            sound->time = hostTicksPerSecond + count * (step + step / 10'000); // a card that is 100 ppm slow
+            for (const auto push : {&AudioMixer::pushMain, &AudioMixer::pushMic, &AudioMixer::pushMusic, &AudioMixer::pushGuest,
+                     &AudioMixer::pushParty, &AudioMixer::pushCrowd})
+                (mixer.*push)(sound);
+            mixer.mixBlock(hostTicksPerSecond + count * step - AudioMixer::latency);
+        }
+        const double percent = 100.0 * double(std::clock() - start) / CLOCKS_PER_SEC / toSeconds(blocks * step);
+        state.counters["percent_of_real_time"] = percent;
+        if (percent > boundPercent) {
+            allWithinBounds = false;
+            state.SetLabel("OVER ITS BOUND");
+        }
+    }
+}
+
+BENCHMARK_CAPTURE(mix, six_inputs_stems_and_master, false, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(mix, with_denoise_pitch_and_radio_recipe, true, 15)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace vellmore
+
+int main(int count, char** arguments)
+{
+    benchmark::Initialize(&count, arguments);
+    benchmark::RunSpecifiedBenchmarks();
+    return vellmore::allWithinBounds ? 0 : 1;
+}
