@@ -161,6 +161,12 @@ public:
         return describe(ensureLoaded(lock));
     }
 
+    void allowPrompt()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_mayPrompt = true;
+    }
+
     void setListener(std::function<void()> listener)
     {
         const std::lock_guard lock(m_mutex);
@@ -297,6 +303,11 @@ Failure setSecret(const std::optional<QString>& value, const QString& name)
 Failure problem()
 {
     return store().problem();
+}
+
+void allowPrompt()
+{
+    store().allowPrompt();
 }
 
 void onBecameReadable(std::function<void()> call)

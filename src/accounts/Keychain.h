@@ -23,6 +23,8 @@ Failure setSecret(const std::optional<QString>& value, const QString& name);
 
 // Why the credentials cannot be read at present, if so.
 Failure problem();
+// A locked keyring prompts once by itself, and again for each setter. This lets the next getter prompt too.
+void allowPrompt();
 // `call` runs, on any thread, when credentials that a caller could not get have become readable. One listener.
 void onBecameReadable(std::function<void()> call);
 

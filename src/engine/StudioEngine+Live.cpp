@@ -49,7 +49,9 @@ std::optional<QString> StudioEngine::toggleLiveRemotely()
 
 std::optional<QString> StudioEngine::liveConfigurationProblem()
 {
-    refreshKeys(); // the keyring may have been unlocked since
+    // The keyring may have been unlocked since; if not, now is the time to ask for its password again.
+    Keychain::allowPrompt();
+    refreshKeys();
     const auto problem = findConfigurationProblem(settings().destinations, platformsWithKey());
     if (!problem || std::ranges::none_of(settings().destinations, &DestinationConfig::enabled))
         return problem;

@@ -231,6 +231,7 @@ void StudioEngine::exportClip(const QString& source, const QString& clip)
         desktop::revealFile(clip);
     });
     m_clipQueue.post([=, stop = m_clipStop.get_token()] {
+        media::yieldToRealTimeWork();
         const bool exported = TikTokClip::exportClip(source, clip, signature, stop);
         QFile::remove(source);
         onExported(exported);
