@@ -15,6 +15,7 @@ public:
         QString format = "YUY2"; // one of GStreamer's raw formats, or "MJPEG"
         QString node = {}; // stands for the socket; by default, the name
         int usbVendor = 0;
+        bool losesFrames = false; // four in five, while still announcing its full rate
     };
 
     explicit TestCamera(const Options& options)
@@ -45,8 +46,7 @@ private:
             words << "jpegenc"
                   << "!";
         return words << "identity"
-                     << "drop-allocation=true"
-                     << "!"
+                     << "drop-allocation=true" << QString("drop-probability=%1").arg(options.losesFrames ? 0.8 : 0) << "!"
                      << "pipewiresink"
                      << "mode=provide";
     }

@@ -117,13 +117,12 @@ std::vector<DesktopWindow> X11Desktop::windows()
 std::vector<std::uint32_t> X11Desktop::ownFloatingWindows()
 {
     std::vector<std::uint32_t> handles = numbers(m_root, "_NET_CLIENT_LIST");
-    // The floating panels bypass the window manager, so its list lacks them.
-    if (const auto tree = awaitReply(m_connection, xcb_query_tree_reply, xcb_query_tree(m_connection, m_root))) {
-        std::copy_if(xcb_query_tree_children(tree.get()), xcb_query_tree_children(tree.get()) + tree->children_len,
-            std::back_inserter(handles), [this](std::uint32_t handle) { return isViewable(m_connection, handle); });
-    }
+    // Those that bypass the window manager are not on its list.
+    if (const auto tree = awaitReply(m_connection, xcb_query_tree_reply, xcb_query_tree(m_connection, m_root)))
+        std::copy_n(xcb_query_tree_children(tree.get()), tree->children_len, std::back_inserter(handles));
     std::erase_if(handles, [this](std::uint32_t handle) {
-        return pidOf(handle) != getpid() || !contains(numbers(handle, "_NET_WM_STATE"), atom("_NET_WM_STATE_ABOVE"));
+        return pidOf(handle) != getpid() || !contains(numbers(handle, "_NET_WM_WINDOW_TYPE"), atom("_NET_WM_WINDOW_TYPE_UTILITY"))
+            || !contains(numbers(handle, "_NET_WM_STATE"), atom("_NET_WM_STATE_ABOVE"));
     });
     return handles;
 }

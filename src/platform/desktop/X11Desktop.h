@@ -47,7 +47,7 @@ public:
     // The ordinary windows and dialogs of other processes, the frontmost first.
     std::vector<DesktopWindow> windows();
 
-    // This process's always-on-top windows.
+    // This process's always-on-top tool windows.
     std::vector<std::uint32_t> ownFloatingWindows();
 
     xcb_connection_t* connection() const { return m_connection; }

@@ -69,11 +69,11 @@ void convertPacked(const RawPicture& picture, VideoFrame& frame)
             bytes.data(), stride, frame.data(), frame.stride(), width, frame.height());
         return;
     }
-    const auto unpack = isYUY2 ? libyuv::YUY2ToI422 : libyuv::UYVYToI422;
-    alignas(64) std::uint8_t y[VideoFrame::largestSide], u[VideoFrame::largestSide / 2], v[VideoFrame::largestSide / 2];
+    alignas(64) std::uint8_t luma[VideoFrame::largestSide], chroma[VideoFrame::largestSide];
     for (int row = 0; row < frame.height(); ++row) {
-        unpack(bytes.data() + std::ptrdiff_t(row) * stride, 0, y, 0, u, 0, v, 0, width, 1);
-        libyuv::I422ToARGBMatrix(y, 0, u, 0, v, 0, frame.row(row), 0, matrixOf(picture), width, 1);
+        libyuv::SplitUVPlane(bytes.data() + std::ptrdiff_t(row) * stride, 0, isYUY2 ? luma : chroma, 0, isYUY2 ? chroma : luma, 0,
+            half(width) * 2, 1);
+        libyuv::NV12ToARGBMatrix(luma, 0, chroma, 0, frame.row(row), 0, matrixOf(picture), width, 1);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QChildEvent>
+#include <QQuickWindow>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -18,11 +19,11 @@
 namespace vellmore {
 namespace {
 
-void prepareEnvironment()
+void configureEngine()
 {
     // Reading a page back from the graphics card costs thirty times more than copying it from memory.
-    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && QQuickWindow::sceneGraphBackend() != "software")
+        QQuickWindow::setSceneGraphBackend("software");
     // The engine's sandbox cannot run as root, and would end the program.
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -124,7 +125,7 @@ void restrict(QWebEnginePage& page, bool playsMedia)
 
 void prepareWebEngine()
 {
-    prepareEnvironment();
+    configureEngine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
@@ -137,7 +138,7 @@ struct WebPage::Parts {
 
 WebPage::WebPage(const Options& options)
 {
-    prepareEnvironment();
+    configureEngine();
     m_parts = std::make_unique<Parts>();
     auto& [profile, page, view, lifetime] = *m_parts;
     // Posted, since the engine does not survive the end of a page from inside one of that page's signals.

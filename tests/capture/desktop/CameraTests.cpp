@@ -1,4 +1,6 @@
 // Cameras on a real PipeWire server, plugged, unplugged and frozen.
+#include "base/AppPaths.h"
+#include "base/Files.h"
 #include "capture/CameraCapture.h"
 #include "support/Pictures.h"
 #include "support/TestCamera.h"
@@ -75,6 +77,34 @@ TEST_F(Camera, ReportsAStallAndRecovers)
     EXPECT_TRUE(comesToSay("n'envoie pas d'image"));
     device.signal(SIGCONT);
     EXPECT_TRUE(comesToShow(orange));
+}
+
+TEST_F(Camera, ReopensASlowOneWithoutLosingThePicture)
+{
+    const TestCamera device({.losesFrames = true});
+    m_capture.start({}, 30);
+    ASSERT_TRUE(comesToShow(orange));
+    const auto isStillShown = [&] { return m_capture.latestFrame() != nullptr; };
+    ASSERT_TRUE(waitUntil([&] {
+        return !isStillShown() || readFile(AppPaths::support() + "/camera-debug.log").value_or("").contains("cadence trop basse");
+    }));
+    const Frame before = m_capture.latestFrame();
+    EXPECT_TRUE(waitUntil([&] { return m_capture.latestFrame() != before; }));
+    EXPECT_TRUE(before && isStillShown());
+}
+
+TEST_F(Camera, AsksADeviceWithManyModesForTheOneThatSuitsEachRate)
+{
+    run("pw-cli",
+        {"create-node", "spa-node-factory",
+            "{ library.name=videotestsrc/libspa-videotestsrc factory.name=videotestsrc "
+            "node.name=flexible media.class=Video/Source media.role=Camera object.linger=true }"});
+    for (const int fps : {30, 60, 25}) {
+        m_capture.start("flexible", fps);
+        const QString expected = QString("1920x1080 UYVY %1 i/s").arg(fps);
+        EXPECT_TRUE(waitUntil([&] { return m_capture.formatInfo() == expected && m_capture.takeFrameCount() > 0; }))
+            << m_capture.formatInfo() << m_state;
+    }
 }
 
 TEST_F(Camera, ChoosesTheBuiltInOneOrTheCardAndListsNoVirtualOne)

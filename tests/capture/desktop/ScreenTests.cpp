@@ -61,7 +61,7 @@ protected:
 TEST_F(Screens, ADisplayShowsThePointerButNotOurFloatingWindows)
 {
     const ForeignWindow window("notes", "Notes", "red", "800x600+0+0");
-    QWidget floating(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    QWidget floating(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint);
     QWidget ordinary(nullptr, Qt::FramelessWindowHint);
     floating.setGeometry(150, 150, 100, 100);
     ordinary.setGeometry(900, 150, 100, 100);

@@ -1,0 +1,164 @@
+// The engine's cameras, looks, screens and clap measurement, with real cameras on the private desktop.
+#include "capture/CameraCapture.h"
+#include "capture/ScreenCaptures.h"
+#include "capture/SyncCalibrator.h"
+#include "engine/EngineFixture.h"
+#include "support/Pictures.h"
+#include "support/TestCamera.h"
+
+namespace vellmore::test {
+namespace {
+
+constexpr QRgb orange = 0xffc86432;
+constexpr QRgb green = 0xff20c040;
+
+class EngineSources : public EngineFixture {
+protected:
+    // A talk scene, which is live, and a game scene.
+    void startWithTwoTabs(const Prepare& prepare = {})
+    {
+        start([&](AppSettings& record) {
+            record.sceneTabs = {{.id = "talk"}, {.id = "game", .kind = SceneTab::Kind::game}};
+            record.scenes = {{.group = "talk"}, {.group = "game"}};
+            record.activeSceneID = record.scenes[0].id;
+            record.editingTabAdded = true;
+            if (prepare)
+                prepare(record);
+        });
+    }
+
+    void editLiveFormat(const std::function<void(SceneFormat&)>& edit)
+    {
+        engine->updateSettings([&](AppSettings& record) { edit(record.scenes[0][record.previewFormat]); });
+    }
+
+    static bool comesToShow(CameraCapture& capture, QRgb colour)
+    {
+        return waitUntil([&] { return bool(shows(capture.latestFrame(), 9, 9, colour)); });
+    }
+
+    // Two claps far from the real clock, whose picture comes `delay` seconds after their sound.
+    QString calibrate(double delay)
+    {
+        engine->startSyncCalibration();
+        for (int step = 0; step < 400; ++step) {
+            const auto sound = AudioBlock::make(480, toHostTicks(step / 100.0));
+            sound->samples()[0] = step % 200 == 100 ? 0.8f : 0;
+            engine->syncCalibrator->addAudio(sound, false);
+            const auto frame = VideoFrame::make(96, 54);
+            frame->time = sound->time + toHostTicks(delay);
+            const bool isMoving = step % 200 > 90 && step % 200 <= 100;
+            std::memset(frame->data(), isMoving && step % 2 ? 200 : 50, std::size_t(frame->stride()) * frame->height());
+            engine->syncCalibrator->addPicture(*frame);
+        }
+        clock.advance(10.01);
+        return engine->banner().value_or(QString());
+    }
+};
+
+TEST_F(EngineSources, TheWebcamFilmsTheUserAndACardPluggedInTakesTheGame)
+{
+    const TestCamera webcam({});
+    ASSERT_TRUE(waitUntil([] { return !CameraCapture::cameras().empty(); }));
+    startWithTwoTabs();
+    engine->assignStartingCameras();
+    EXPECT_EQ(settings().cameraID, "Webcam");
+    EXPECT_TRUE(comesToShow(*engine->camera, orange));
+    EXPECT_FALSE(engine->gameSourceMissing());
+
+    engine->selectScene(settings().scenes[1].id);
+    EXPECT_EQ(settings().cameraID, CameraCapture::anyCaptureCard);
+    EXPECT_TRUE(comesToShow(*engine->camera2, orange));
+    EXPECT_EQ(engine->cameraError(), "Aucune carte de capture branchée.");
+    QProperty<bool> isMissing([&] { return engine->gameSourceMissing(); });
+    EXPECT_TRUE(isMissing.value());
+
+    const TestCamera card({.name = "HD60 S+", .colour = green, .node = "card"});
+    EXPECT_TRUE(comesToShow(*engine->camera, green));
+    EXPECT_TRUE(waitUntil([&] { return !isMissing.value() && !engine->cameraError(); }));
+}
+
+TEST_F(EngineSources, PuttingTheCardFirstMovesTheWebcamToTheInset)
+{
+    startWithTwoTabs([](AppSettings& record) { record.cameraID = "Webcam"; });
+    engine->putCaptureCardFirst();
+    EXPECT_EQ(settings().cameraID, CameraCapture::anyCaptureCard);
+    EXPECT_EQ(settings().camera2ID, "Webcam");
+    EXPECT_TRUE(engine->banner().value().startsWith("Branche ta carte"));
+
+    const TestCamera card({.name = "HD60 S+", .node = "card"});
+    ASSERT_TRUE(waitUntil([] { return !CameraCapture::cameras().empty(); }));
+    startWithTwoTabs([](AppSettings& record) {
+        record.cameraID = "Webcam";
+        record.camera2ID = "card";
+    });
+    engine->putCaptureCardFirst();
+    EXPECT_EQ(settings().cameraID, "card");
+    EXPECT_EQ(settings().camera2ID, "Webcam");
+    EXPECT_EQ(engine->banner(), "Carte de capture détectée (HD60 S+) : le jeu passe en grand.");
+}
+
+TEST_F(EngineSources, LooksGoToTheCameraThatFilmsTheUser)
+{
+    startWithTwoTabs([](AppSettings& record) { record.camera2ID = record.camera3ID = "elsewhere"; });
+    const std::pair<std::array<bool, 3>, int> cases[] = {
+        {{true, true, true}, 1}, {{true, false, false}, 0}, {{false, false, false}, 1}, {{true, false, true}, 2}};
+    for (const auto& each : cases) {
+        editLiveFormat([&](SceneFormat& content) {
+            content.showCamera = each.first[0];
+            content.showCamera2 = each.first[1];
+            content.showCamera3 = each.first[2];
+        });
+        EXPECT_EQ(engine->faceCameraSlot(), each.second);
+    }
+    engine->toggleCutout();
+    engine->setFaceSmoothing(0.4);
+    EXPECT_EQ(settings().camera3Look, (CameraLook{.background = CameraBackground::remove, .smoothing = 0.4}));
+    EXPECT_EQ(settings().cameraLook, CameraLook());
+    engine->toggleCutout();
+    EXPECT_FALSE(engine->isCutoutOn());
+}
+
+TEST_F(EngineSources, ScreenCapturesFollowTheScene)
+{
+    startWithTwoTabs();
+    const auto display = ScreenSource::display(0);
+    editLiveFormat([&](SceneFormat& content) {
+        content.layout = SceneLayout::pip;
+        content.screenSource = ScreenSource::display(7);
+    });
+    ASSERT_TRUE(waitUntil([&] { return engine->screenStatus().has_value(); }));
+
+    EXPECT_EQ(engine->screenAspect(display), 0.625);
+    editLiveFormat([&](SceneFormat& content) { content.screenSource = display; });
+    ASSERT_TRUE(waitUntil([&] { return engine->screens->frame(display) != nullptr; }));
+    clock.advance(2);
+    EXPECT_EQ(engine->screenAspect(display), 0.5625);
+    EXPECT_TRUE(engine->screenStatuses().empty());
+
+    editLiveFormat([](SceneFormat& content) { content.layout = SceneLayout::camera; });
+    EXPECT_FALSE(engine->screens->frame(display));
+}
+
+TEST_F(EngineSources, TheClapMeasurementCountsDownThenSetsTheOffsetOrLeavesIt)
+{
+    startWithTwoTabs([](AppSettings& record) { record.audioOffsetMs = 50; });
+    engine->startSyncCalibration();
+    clock.advance(3.01);
+    engine->startSyncCalibration();
+    EXPECT_EQ(engine->syncCalibrationLeft(), 7);
+    EXPECT_TRUE(engine->banner().value().endsWith("… 7 s"));
+    clock.advance(7);
+    EXPECT_FALSE(engine->syncCalibrationLeft());
+    EXPECT_EQ(engine->banner(), "Synchro auto : la caméra n'envoie pas d'image. Réessaie (menu ⌄ à côté de REC).");
+
+    EXPECT_TRUE(calibrate(-0.09).contains("avant le son (90 ms)"));
+    EXPECT_EQ(calibrate(0.127),
+        "Synchro auto : l'image de la caméra arrive 127 ms après le son (mesuré sur 2 clap(s)). "
+        "Le son est maintenant retardé de 130 ms (avant : 50 ms).");
+    calibrate(0.5);
+    EXPECT_EQ(settings().audioOffsetMs, 400);
+}
+
+} // namespace
+} // namespace vellmore::test
