@@ -7,6 +7,7 @@
 #include "capture/CameraCapture.h"
 #include "platform/desktop/SystemSound.h"
 #include "platform/desktop/Workspace.h"
+#include "recording/ClipsFolder.h"
 #include "recording/Recorder.h"
 #include "recording/ReplayBuffer.h"
 #include "recording/TikTokClip.h"
@@ -23,11 +24,6 @@ constexpr int canvasLines = 1080;
 constexpr double softCameraBannerSeconds = 10;
 constexpr double heavyRecordingBannerSeconds = 12;
 constexpr int endCardIconSide = 512;
-
-QString clipsFolder()
-{
-    return AppPaths::recordings() + '/' + L("Replays et clips");
-}
 
 QString timeStamp(const QDateTime& date)
 {

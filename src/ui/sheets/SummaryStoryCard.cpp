@@ -1,9 +1,9 @@
 #include "ui/sheets/SummaryStoryCard.h"
 
-#include "base/AppPaths.h"
 #include "base/Files.h"
 #include "live/LiveSummary.h"
 #include "platform/desktop/Workspace.h"
+#include "recording/ClipsFolder.h"
 #include "ui/kit/Logos.h"
 
 #include <QBuffer>
@@ -174,7 +174,7 @@ QImage render(const LiveSummary& summary)
 
 Outcome share(const LiveSummary& summary)
 {
-    const QString folder = AppPaths::recordings() + '/' + L("Replays et clips");
+    const QString folder = clipsFolder();
     const QString path = folder + '/' + L("Bilan du live") + ' ' + summary.started.toString("yyyy-MM-dd HH-mm") + ".png";
     QDir().mkpath(folder);
     const QImage image = render(summary);
