@@ -18,6 +18,8 @@ namespace {
 /// How far a row may squeeze a text.
 constexpr int narrowestWrapped = 48;
 constexpr int narrowestCut = 16;
+/// Against the font size.
+constexpr double capitalHeight = 0.727;
 
 class TextWidget final : public Leaf, public TextStyle {
 public:
@@ -140,15 +142,16 @@ private:
         const QFontMetricsF metrics(shownFont);
         const QStringList& shown = lines(int(inside.width()));
         const int slack = int(inside.height()) - int(shown.size()) * lineHeight();
-        double baseline = inside.top() + alignedOffset(m_alignment, Qt::Vertical, slack) + (lineHeight() - metrics.height()) / 2
-            + metrics.ascent();
+        // Capitals are centred in their line, so that texts of different sizes in one row agree.
+        int baseline = int(inside.top()) + alignedOffset(m_alignment, Qt::Vertical, slack)
+            + qRound((lineHeight() + capitalHeight * shownFont.pixelSize()) / 2);
         painter.setFont(shownFont);
         painter.setPen(QColor(ink()));
         for (QString line : shown) {
             if (metrics.horizontalAdvance(line) > inside.width() + 1)
                 line = metrics.elidedText(line, Qt::ElideRight, inside.width());
             const int x = alignedOffset(m_alignment, Qt::Horizontal, qRound(inside.width() - metrics.horizontalAdvance(line)));
-            painter.drawText(QPointF(inside.left() + x, std::floor(baseline + 0.25)), line);
+            painter.drawText(QPointF(inside.left() + x, baseline), line);
             baseline += lineHeight();
         }
     }

@@ -28,6 +28,8 @@ public:
     explicit VideoWidget(const DisplayLayer& layer)
         : m_layer(layer)
     {
+        // Spares the panels behind it thirty repaints a second; in return it paints its corners itself.
+        setAttribute(Qt::WA_OpaquePaintEvent);
         observe(this, [this] {
             if (m_isShown() && m_layer.frame())
                 update();
@@ -73,6 +75,15 @@ private:
         scaleInto(*frame, corner, int(m_picture.bytesPerLine()), fitted);
     }
 
+    Color backdrop() const
+    {
+        for (const QWidget* outer = parentWidget(); outer; outer = outer->parentWidget()) {
+            if (const auto* surface = dynamic_cast<const Surface*>(outer); surface && surface->fill.alpha > 0.5)
+                return Color::rgb(surface->fill.red, surface->fill.green, surface->fill.blue);
+        }
+        return Theme::background;
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         refreshPicture();
@@ -84,6 +95,7 @@ private:
         painter.drawImage(0, 0, m_picture);
         if (band > 0) {
             painter.setClipRegion(QRegion(rect()) - middle);
+            painter.fillRect(rect(), QColor(backdrop()));
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);
             painter.setBrush(m_picture);

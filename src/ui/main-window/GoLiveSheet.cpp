@@ -19,7 +19,7 @@ View destinationRows(const std::vector<DestinationConfig>& destinations)
         const QString details = L("%@ · %@ · %@ kbps", ratio(destination.format), label(destination.resolution),
             QLocale().toString(destination.videoKbps));
         rows.push_back(Row(10,
-            {PlatformLogo(destination.platform, 15), Text(platformName(destination.platform)).shrinksTo(0.85).width(80),
+            {PlatformLogo(destination.platform, 15), Text(platformName(destination.platform)).shrinksTo(0.85).width(88),
                 Text(details).color(Theme::muted)}));
     }
     return Column(8, rows);

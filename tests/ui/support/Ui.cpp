@@ -51,17 +51,21 @@ void reveal(QWidget* widget)
     }
 }
 
-void sendPointer(QTest::MouseAction action, QWidget* widget, QPoint point)
-{
-    QWidget* window = widget->window();
-    QTest::mouseEvent(action, window->windowHandle(), action == QTest::MouseMove ? Qt::NoButton : Qt::LeftButton, {},
-        widget->mapTo(window, point));
-}
-
 void activate(QWidget* window)
 {
     window->activateWindow();
     EXPECT_TRUE(waitUntil([=] { return QApplication::activeWindow() == window; }));
+}
+
+void sendPointer(QTest::MouseAction action, QWidget* widget, QPoint point)
+{
+    QWidget* window = widget->window();
+    // No user is quicker than the window manager: a menu opened before a new dialog has the keyboard would keep it from ever
+    // getting it.
+    if (window == QApplication::activeModalWidget())
+        activate(window);
+    QTest::mouseEvent(action, window->windowHandle(), action == QTest::MouseMove ? Qt::NoButton : Qt::LeftButton, {},
+        widget->mapTo(window, point));
 }
 
 QMenu* openMenu()

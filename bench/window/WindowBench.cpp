@@ -1,0 +1,109 @@
+// What the open main window costs: its share of a core while the picture runs, and the time that a settings change takes to
+// reach the screen among a hundred scenes. Both are CPU time of the main thread, which does all of the window's work.
+#include "engine/EngineFixture.h"
+#include "ui/main-window/MainWindow.h"
+#include "ui/support/Ui.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+namespace vellmore::test {
+namespace {
+
+bool allWithinBounds = true;
+
+void report(benchmark::State& state, const char* name, double value, double bound)
+{
+    state.counters[name] = value;
+    allWithinBounds &= value < bound;
+}
+
+double cpuSecondsOf(const std::function<void()>& work)
+{
+    const auto now = [] {
+        timespec time{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+        return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+    };
+    const double start = now();
+    work();
+    return now() - start;
+}
+
+struct Studio final : EngineFixture {
+    Studio()
+    {
+        startInRealTime([](AppSettings& initial) {
+            while (initial.scenes.size() < 100)
+                initial.scenes.push_back(StudioScene::pause());
+            initial.activeSceneID = initial.scenes.back().id;
+        });
+    }
+    ~Studio() override { stop(); }
+    void TestBody() override {}
+    using EngineFixture::engine;
+};
+
+double shareOfACore()
+{
+    constexpr int seconds = 5;
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    return cpuSecondsOf([&] { loop.exec(); }) / seconds;
+}
+
+void openWindow(benchmark::State& state)
+{
+    Studio studio;
+    ui::MainWindow window(*studio.engine);
+    window.resize(1920, 1080);
+    runFor(1);
+    for (auto _ : state) {
+        const double closed = shareOfACore();
+        present(window);
+        report(state, "added_core_percent", 100 * (shareOfACore() - closed), 10);
+    }
+}
+
+void settingsChange(benchmark::State& state)
+{
+    constexpr int changes = 50;
+    constexpr double frameMilliseconds = 1000.0 / 30;
+    Studio studio;
+    ui::MainWindow window(*studio.engine);
+    present(window);
+    const auto rename = [&] {
+        for (int change = 0; change < changes; ++change) {
+            studio.engine->renameScene(studio.engine->settings().scenes.front().id, QString(1 + change % 9, 'x'));
+            settleViews();
+        }
+    };
+    for (auto _ : state)
+        report(state, "milliseconds", 1000 * cpuSecondsOf(rename) / changes, frameMilliseconds);
+}
+
+BENCHMARK(openWindow)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(settingsChange)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace vellmore::test
+
+int main(int count, char** arguments)
+{
+    const QTemporaryDir home;
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR"})
+        qputenv(name, home.path().toLocal8Bit());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.path().toLocal8Bit() + "/no-bus");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    benchmark::Initialize(&count, arguments);
+    const QApplication application(count, arguments);
+    QApplication::setQuitOnLastWindowClosed(false);
+    benchmark::RunSpecifiedBenchmarks();
+    return vellmore::test::allWithinBounds ? 0 : 1;
+}

@@ -1,0 +1,195 @@
+#include "WindowFixture.h"
+#include "accounts/ChatHub.h"
+#include "base/UserDefaults.h"
+#include "support/RtmpServer.h"
+#include "ui/common/Selection.h"
+#include "ui/kit/Kit.h"
+
+#include <QDirIterator>
+#include <QRegularExpression>
+
+namespace vellmore::test {
+namespace {
+
+using MainWindow = WindowFixture;
+
+TEST_F(MainWindow, GoesLiveThroughTheSheetAndRecords)
+{
+    RtmpServer server;
+    open([&](AppSettings& initial) { initial.destination(Platform::custom).server = server.url(); });
+    const QString destination = "Diffuser sur " + platformName(Platform::custom);
+    click(destination);
+    EXPECT_TRUE(isShown("Clé ou serveur manquant"));
+    engine->storeStreamKey("key", Platform::custom);
+    EXPECT_FALSE(isShown("Clé ou serveur manquant"));
+
+    click("Passer en live");
+    ASSERT_TRUE(isShown("Lancer le live"));
+    screenshot(ui::frontWindow(), "window-go-live");
+    press("Esc");
+    EXPECT_FALSE(engine->showGoLiveConfirm() || engine->isLive());
+
+    press("Ctrl+Shift+L");
+    click("Scène de départ");
+    const StudioScene opening = engine->scenesIn(engine->liveScene().group).back();
+    choose(opening.name);
+    press("Return");
+    EXPECT_EQ(engine->liveScene().id, opening.id);
+    ASSERT_TRUE(waitUntil([&] { return server.isPublishing("key"); }));
+    EXPECT_TRUE(waitUntil([&] {
+        clock.advance(1);
+        return !shownNames().filter(" kbps · ").isEmpty();
+    }));
+    click(destination);
+    EXPECT_TRUE(settings().destination(Platform::custom).enabled) << "locked during the live";
+
+    press("Ctrl+Shift+R");
+    EXPECT_TRUE(isShown("Enregistrement · *"));
+    screenshot(window.get(), "window-live");
+    runFor(1);
+    click("Stop");
+    click("Arrêter le live");
+    EXPECT_FALSE(engine->isLive() || engine->isRecording());
+    EXPECT_TRUE(
+        waitUntil([] { return QDirIterator(QDir::homePath(), {"*.mov"}, QDir::Files, QDirIterator::Subdirectories).hasNext(); }));
+}
+
+TEST_F(MainWindow, NoButtonLeavesTheWindowAtAnySize)
+{
+    open();
+    const auto check = [&](const QString& state) {
+        for (const QSize size : {QSize(1024, 680), QSize(1440, 900), QSize(1900, 1040)}) {
+            resizeWindow(size);
+            screenshot(window.get(), QString("window-%1-%2").arg(state).arg(size.width()));
+            for (const char* name :
+                {"Studio", "Lissage", "Replay", "Réglages (Ctrl+,)", "Nouvelle scène", "Transition", "Aide"}) {
+                const QWidget* button = find(name);
+                ASSERT_TRUE(button) << name;
+                EXPECT_EQ(button->visibleRegion().boundingRect(), button->rect())
+                    << name << ", " << state << ", " << size.width();
+            }
+            EXPECT_TRUE(isShown(state == "idle" ? "Prêt" : "Enregistrement · *"));
+            EXPECT_EQ(shownNames().filter(QRegularExpression("[⌘⌥⌃⇧]|\\b(Mac|macOS|Finder|Apple)\\b")), QStringList());
+        }
+    };
+    check("idle");
+    engine->setStudioMode(true);
+    engine->setFaceSmoothing(0.4);
+    engine->startRecording();
+    engine->showBanner("Connexion à Twitch perdue, nouvelle tentative…", false, StudioEngine::BannerAction{"Réessayer", {}});
+    check("busy");
+}
+
+TEST_F(MainWindow, TopBarCommands)
+{
+    open([](AppSettings& initial) { initial.audioOffsetMs = 55.7; });
+    press("Ctrl+Shift+M");
+    EXPECT_TRUE(engine->audioMuted());
+    click("Rétablir le son (Ctrl+Maj+M)");
+    EXPECT_FALSE(engine->audioMuted());
+
+    click("Lissage");
+    click("30 %");
+    EXPECT_EQ(engine->faceSmoothing(), 0.3);
+    screenshot(window.get(), "window-smoothing");
+    press("Esc");
+
+    click("LUT");
+    choose(LUTEntry::builtins().at(0).name);
+    engine->setFaceLUTStrength(0.6);
+    click("LUT");
+    EXPECT_TRUE(menuTitles().contains("✓ 50 %"));
+    choose("75 %");
+    EXPECT_EQ(engine->faceLUTStrength(), 0.75);
+
+    click("Options d'enregistrement");
+    clock.advance(1); // ticks leave an open menu alone
+    screenshot(QApplication::activePopupWidget(), "window-record-menu");
+    choose("Synchro son / image");
+    EXPECT_EQ(menuTitles().last(), "✓ 55 ms (réglé dans ⚙️)");
+    choose("Retarder le son de 120 ms");
+    EXPECT_EQ(settings().audioOffsetMs, 120);
+
+    click("Aide");
+    choose("Revoir les astuces");
+    EXPECT_TRUE(settings().seenTips.isEmpty());
+}
+
+TEST_F(MainWindow, BannerAlertAndHealth)
+{
+    open();
+    int runs = 0;
+    engine->showBanner("Message", false, StudioEngine::BannerAction{"Agir", [&] { ++runs; }});
+    click("Agir");
+    click("Fermer le message");
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(engine->banner() || isShown("Agir"));
+
+    for (const char* key : {"Return", "Esc"}) {
+        engine->alert = "<b>Échec</b>";
+        ASSERT_TRUE(isShown("<b>Échec</b>"));
+        press(key);
+        EXPECT_FALSE(engine->alert());
+    }
+
+    click("Santé du live : *");
+    EXPECT_TRUE(isShown("Mesure en cours…"));
+    engine->health = std::vector{HealthItem::processor(30), HealthItem::disk(1'000'000)};
+    EXPECT_TRUE(isShown(engine->health().back().value) && !isShown("Mesure en cours…"));
+    screenshot(window.get(), "window-health");
+}
+
+TEST_F(MainWindow, AsksTheEnginesQuestionsEvenOnceClosed)
+{
+    open();
+    bool isClosed = false;
+    window->onClose = [&] { isClosed = true; };
+    window->close();
+    ASSERT_TRUE(waitUntil([&] { return isClosed; }));
+
+    int answer = -1;
+    engine->dialogs->ask({"Quitter ?", "Le live s'arrêtera.", {"Quitter", "Rester"}}, [&](int button) { answer = button; });
+    ASSERT_TRUE(waitUntil([] { return QApplication::activeWindow() != nullptr; }));
+    press("Esc");
+    EXPECT_EQ(answer, 1);
+}
+
+TEST_F(MainWindow, FoldedChatCountsWhatArrives)
+{
+    open();
+    engine->chat->messages = std::vector<ChatMessage>{{.user = "léa", .text = "avant"}};
+    click("Replier le chat*");
+    EXPECT_TRUE(UserDefaults::value("chatFolded").toBool());
+    QWidget* bar = find("Afficher le chat");
+    engine->chat->messages.update([](auto& all) {
+        all.insert(all.end(), {{.user = "tom", .text = "un"}, {.user = "zoé", .text = "deux"}});
+    });
+    EXPECT_TRUE(isShown("2", bar) && isShown("zoé : deux", bar));
+    screenshot(window.get(), "window-chat-folded");
+    click(bar);
+    EXPECT_FALSE(UserDefaults::value("chatFolded").toBool());
+}
+
+TEST_F(MainWindow, OnlyAClickOutsideTheZonesClearsTheSelection)
+{
+    using namespace ui;
+    start();
+    const State<bool> isShifted(false);
+    const ViewWindow host(
+        [&] {
+            View zone = keepsSelection(Rectangle(Theme::ok).size(50, 50).name("zone"), *engine, "elements");
+            return deselectsOnClickElsewhere(
+                Column(0, {When(isShifted, [] { return Rectangle(Theme::warn).size(50, 50).name("outside"); }), Row(0, {zone})}),
+                *engine);
+        },
+        {200, 200});
+    engine->selection = EditorSelection::captions();
+    isShifted.set(true);
+    click("zone");
+    EXPECT_TRUE(engine->selection());
+    click("outside");
+    EXPECT_FALSE(engine->selection());
+}
+
+} // namespace
+} // namespace vellmore::test
