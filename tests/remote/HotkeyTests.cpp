@@ -129,10 +129,7 @@ TEST_F(Hotkeys, OnWaylandThePortalBindsThem)
     hotkeys.start();
     qunsetenv("WAYLAND_DISPLAY");
 
-    const QDBusMessage creation = portal.take("CreateSession");
-    const QString token = qdbus_cast<QVariantMap>(creation.arguments()[0])["handle_token"].toString();
-    portal.emitSignal(portalPath + "/request/" + creation.service().mid(1).replace('.', '_') + '/' + token,
-        "org.freedesktop.portal.Request", "Response", {0U, QVariantMap{{"session_handle", session}}});
+    portal.grant(portal.take("CreateSession"), {{"session_handle", session}});
     const QDBusMessage binding = portal.take("BindShortcuts");
     EXPECT_EQ(binding.signature(), "oa(sa{sv})sa{sv}");
     const auto shortcuts = qdbus_cast<QList<std::pair<QString, QVariantMap>>>(binding.arguments()[1]);

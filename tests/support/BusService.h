@@ -5,6 +5,7 @@
 #include "base/MainThread.h"
 #include "support/Support.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -45,6 +46,14 @@ public:
         QDBusMessage signal = QDBusMessage::createSignal(path, interface, name);
         signal.setArguments(arguments);
         m_bus.send(signal);
+    }
+
+    /// Grants a call to the desktop portal, which answers with a signal.
+    void grant(const QDBusMessage& call, const QVariantMap& results = {})
+    {
+        const QString token = qdbus_cast<QVariantMap>(call.arguments().last()).value("handle_token").toString();
+        emitSignal(call.path() + "/request/" + call.service().mid(1).replace('.', '_') + '/' + token,
+            "org.freedesktop.portal.Request", "Response", {0U, results});
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "platform/desktop/Workspace.h"
 
 #include "platform/desktop/BusCall.h"
+#include "platform/desktop/Portal.h"
 
 #include <QDBusMetaType>
 #include <QDBusUnixFileDescriptor>
@@ -91,15 +92,16 @@ void composeEmail(const Email& email, std::function<void(bool attached)> done)
         options["attachment_fds"] = QVariant::fromValue(QList{QDBusUnixFileDescriptor(attachment.handle())});
     }
 
-    auto call = QDBusMessage::createMethodCall(
-        "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Email", "ComposeEmail");
-    call << QString() << options;
-    callBus(QDBusConnection::sessionBus(), call, [email, hasAttachment, done = std::move(done)](const QDBusMessage& reply) {
-        if (!succeeded(reply))
-            openUrl(mailtoUrl(email));
-        if (done)
-            done(hasAttachment && succeeded(reply));
-    });
+    // The request lives until it is answered, through its own handler.
+    const auto request = std::make_shared<std::optional<PortalRequest>>();
+    request->emplace("Email", "ComposeEmail", QVariantList{QString()}, options,
+        [request, email, hasAttachment, done = std::move(done)](const PortalAnswer& answer) {
+            const bool composed = answer.outcome == PortalAnswer::Outcome::granted;
+            if (!composed)
+                openUrl(mailtoUrl(email));
+            if (done)
+                done(hasAttachment && composed);
+        });
 }
 
 bool openSystemSettings(SettingsPane pane)

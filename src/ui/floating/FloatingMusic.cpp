@@ -104,7 +104,7 @@ FloatingMusic::FloatingMusic(StudioEngine& engine)
     m_resize.setEasingCurve(QEasingCurve::OutQuad);
     connect(&m_resize, &QVariantAnimation::valueChanged, this, [this](const QVariant& size) {
         if (m_resize.state() == QAbstractAnimation::Running)
-            setGeometry(resizedFromCorner(size.toSize()));
+            resizeFromCorner(size.toSize());
     });
     connect(&m_resize, &QVariantAnimation::finished, this, [this] { saveOrigin(); });
     setContent(Layers({When(

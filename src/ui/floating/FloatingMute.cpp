@@ -74,8 +74,7 @@ FloatingMute::FloatingMute(StudioEngine& engine)
                           Row(pillGap, {discordPill(engine), everywherePill(engine)}).anchor(Qt::AlignBottom | Qt::AlignRight),
                       })
                    .color(Theme::white));
-    follow<bool>(this, engine.isLive,
-        [this](bool isLive) { setGeometry(resizedFromCorner(buttonSize + QSize(0, isLive ? badgeRoom : 0))); });
+    follow<bool>(this, engine.isLive, [this](bool isLive) { resizeFromCorner(buttonSize + QSize(0, isLive ? badgeRoom : 0)); });
 }
 
 View FloatingMute::recBadge()

@@ -3,7 +3,9 @@
 #include "base/UserDefaults.h"
 #include "platform/desktop/WindowHints.h"
 
+#include <QBitmap>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QWindow>
@@ -21,6 +23,14 @@ std::optional<QPoint> parsePoint(const QString& text)
     static const QRegularExpression form(R"(^\{(-?\d{1,6})(?:\.\d*)?, *(-?\d{1,6})(?:\.\d*)?\}$)");
     const auto match = form.match(text);
     return match.hasMatch() ? std::optional(QPoint(match.captured(1).toInt(), match.captured(2).toInt())) : std::nullopt;
+}
+
+QRegion pixelsInside(const QPainterPath& path, QSize size)
+{
+    QBitmap bitmap(size);
+    bitmap.clear();
+    QPainter(&bitmap).fillPath(path, Qt::color1);
+    return bitmap;
 }
 
 } // namespace
@@ -50,7 +60,7 @@ FloatingPanel::FloatingPanel(Options options)
     setWindowTitle(m_options.title);
     setAccessibleName(m_options.title);
 
-    resize(m_options.size);
+    setFixedSize(m_options.size); // Which also tells a tiling desktop to let it float.
     place();
     connect(qApp, &QGuiApplication::screenRemoved, this, &FloatingPanel::place, Qt::QueuedConnection);
 }
@@ -81,18 +91,20 @@ void FloatingPanel::setContent(View content)
     m_content->setGeometry(rect());
 }
 
-QRect FloatingPanel::resizedFromCorner(QSize size) const
+void FloatingPanel::resizeFromCorner(QSize size)
 {
     QRect area({}, size);
     area.moveBottomRight(geometry().bottomRight());
-    return area;
+    setMinimumSize(size.boundedTo(this->size()));
+    setMaximumSize(size.expandedTo(this->size()));
+    setGeometry(area);
+    setFixedSize(size);
 }
 
 void FloatingPanel::updateOutline()
 {
     const QPainterPath path = outline();
-    setMask(
-        m_isBlended ? QRegion(path.boundingRect().toAlignedRect()) : QRegion(path.toFillPolygon().toPolygon(), Qt::WindingFill));
+    setMask(m_isBlended ? QRegion(path.boundingRect().toAlignedRect()) : pixelsInside(path, size()));
 }
 
 void FloatingPanel::resizeEvent(QResizeEvent*)

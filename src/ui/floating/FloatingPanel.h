@@ -35,8 +35,8 @@ protected:
 
     /// It is always as large as the panel.
     void setContent(View content);
-    /// The geometry at another size, the bottom and right edges staying where they are.
-    QRect resizedFromCorner(QSize size) const;
+    /// The bottom and right edges stay where they are.
+    void resizeFromCorner(QSize size);
     void saveOrigin();
 
     /// What the content covers. Clicks far from it go to the window below, and where nothing blends

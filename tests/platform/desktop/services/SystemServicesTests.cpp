@@ -62,7 +62,9 @@ TEST(Workspace, MailCarriesItsAttachmentOrSaysThatItCouldNot)
 
     BusService portal("org.freedesktop.portal.Desktop");
     composeEmail(email, [&](bool result) { attached = result; });
-    const auto options = qdbus_cast<QVariantMap>(portal.take("ComposeEmail").arguments()[1]);
+    const QDBusMessage call = portal.take("ComposeEmail");
+    portal.grant(call);
+    const auto options = qdbus_cast<QVariantMap>(call.arguments()[1]);
     EXPECT_EQ(options["subject"].toString(), email.subject);
     const auto files = qdbus_cast<QList<QDBusUnixFileDescriptor>>(options["attachment_fds"]);
     ASSERT_EQ(files.size(), 1);
