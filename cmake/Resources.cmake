@@ -6,3 +6,5 @@ add_custom_target(resources ALL
     COMMAND cp -ru ${PROJECT_SOURCE_DIR}/.assets/files/. ${VELLMORE_SHARE}/assets
     COMMENT "Staging resources")
 install(DIRECTORY ${VELLMORE_SHARE} DESTINATION share)
+install(FILES resources/com.vellmore.live.desktop DESTINATION share/applications)
+install(FILES resources/com.vellmore.live.svg DESTINATION share/icons/hicolor/scalable/apps)

@@ -7,9 +7,11 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QTreeView>
 
 namespace vellmore::ui {
 
@@ -146,6 +148,24 @@ QString nameFilter(const QStringList& extensions)
     return L("Fichiers acceptés") + " (*." + extensions.join(" *.") + ')';
 }
 
+/// Gives the places and the names room, at the cost of the type column, which Qt leaves in English.
+void tidy(QFileDialog& dialog)
+{
+    enum Column { name, size, type, date };
+    dialog.resize(820, 520);
+    dialog.setSizeGripEnabled(false);
+    if (auto* places = dialog.findChild<QAbstractItemView*>("sidebar")) {
+        places->setMinimumWidth(160);
+        places->setIconSize({18, 18});
+    }
+    if (const auto* files = dialog.findChild<QTreeView*>("treeView")) {
+        files->header()->hideSection(type);
+        files->header()->setSectionResizeMode(name, QHeaderView::Stretch);
+        files->header()->resizeSection(size, 90);
+        files->header()->resizeSection(date, 170);
+    }
+}
+
 } // namespace
 
 QWidget* frontWindow()
@@ -241,7 +261,7 @@ QWidget* askFiles(const FileQuestion& question, std::function<void(const QString
             places << QUrl::fromLocalFile(path);
     }
     dialog->setSidebarUrls(places << QUrl("file:"));
-    dialog->resize(820, 520);
+    tidy(*dialog);
 
     QObject::connect(dialog, &QDialog::finished, dialog, [=](int result) {
         if (result != QDialog::Accepted)
