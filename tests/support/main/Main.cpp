@@ -9,6 +9,12 @@
 
 extern const bool testsNeedDesktop __attribute__((weak));
 
+// For LeakSanitizer: x265 loses a few kilobytes with every encoder that it opens.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libx265\n";
+}
+
 namespace {
 
 [[noreturn]] void restartOnPrivateDesktop(int count, char** arguments)
