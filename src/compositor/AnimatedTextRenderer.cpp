@@ -5,7 +5,6 @@
 #include "compositor/TextRenderer.h"
 #include "model/ColorHex.h"
 #include "platform/gfx/Effects.h"
-#include "platform/gfx/Rasteriser.h"
 
 #include <QPainter>
 
@@ -39,11 +38,9 @@ QImage tint(QImage image, double red, double green, double blue)
 /// The letter over its own halo, blurred once more.
 gfx::Picture glowOf(const QImage& image, double pointSize)
 {
-    const int margin = qRound(0.25 * pointSize);
-    const QSize size = image.size().grownBy({margin, margin, margin, margin});
-    const gfx::Picture letter = gfx::Picture(image).translated(QPoint(margin, margin)).over({Qt::transparent, {{}, size}});
-    const gfx::Picture glow = gfx::blurred(letter.over(gfx::blurred(letter, 0.225 * pointSize)), 0.12 * pointSize);
-    return gfx::Picture(gfx::render(glow, size)).translated(QPoint(-margin, -margin));
+    const gfx::Picture room(Qt::transparent, QRectF(image.rect()) + QMarginsF(0.25, 0.25, 0.25, 0.25) * pointSize);
+    const gfx::Picture letter = gfx::Picture(image).over(room);
+    return gfx::blurred(letter.over(gfx::blurred(letter, 0.225 * pointSize)), 0.12 * pointSize);
 }
 
 /// Letters are cut out of the whole line, so that they keep their joined forms and their order in any script.

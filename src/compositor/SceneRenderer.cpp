@@ -222,18 +222,23 @@ gfx::Picture SceneRenderer::text(const TextItem& item, const SceneContext& conte
     if (item.text.isEmpty())
         return {};
     const QRectF canvas = canvasRect(context.format);
-    const gfx::Picture still =
-        m_texts.get(cacheKey(item.text, item.size, item.bold, item.colorHex, item.background, canvas.height()), [&] {
+    const QString key = cacheKey(item.text, item.size, item.bold, item.colorHex, item.background, canvas.height());
+    const auto corner = [&](double width) {
+        return QPointF(item.x * canvas.width() - anchor(item.align) * width, item.y * canvas.height());
+    };
+    if (item.animation == TextAnimation::none || !context.textTime) {
+        const gfx::Picture& still = m_texts.get(key, [&] {
             const QColor color = colorFromHex(item.colorHex).value_or(Qt::white);
             return TextRenderer::image(item.text, item.size * canvas.height(), item.bold, color, item.background);
         });
-    const QPointF corner(item.x * canvas.width() - anchor(item.align) * still.width(), item.y * canvas.height());
-    if (item.animation == TextAnimation::none || !context.textTime || still.isEmpty())
-        return still.translated(corner);
+        return still.translated(corner(still.width()));
+    }
 
     // Centred on the place of the still text, and on whole pixels, so that letters at rest are sharp.
+    const QSizeF still = m_textSizes.get(key, [&] { return TextRenderer::measure(item, canvas.height()); });
     const AnimatedTextRenderer::Line line = m_animatedText.image(item, canvas.height(), *context.textTime);
-    const QPointF origin = corner + QPointF(still.width() - line.size.width(), still.height() - line.size.height()) / 2;
+    const QPointF origin =
+        corner(still.width()) + QPointF(still.width() - line.size.width(), still.height() - line.size.height()) / 2;
     return line.picture.translated({std::round(origin.x()), std::round(origin.y())});
 }
 

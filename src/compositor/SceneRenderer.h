@@ -51,6 +51,7 @@ private:
     CameraPipeline m_cameras;
     FileCache<gfx::Picture> m_images;
     PictureCache m_texts{65};
+    Cache<QSizeF> m_textSizes{65};
     PictureCache m_chatPanels{8};
     int m_chatVersion = 0;
     AnimatedTextRenderer m_animatedText;

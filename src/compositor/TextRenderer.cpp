@@ -35,7 +35,7 @@ void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QCo
 /// Draws `image` over its own black shadow, which falls `drop` pixels lower.
 void drawWithShadow(QPainter& painter, const QImage& image, float opacity, double blurRadius, double drop)
 {
-    painter.drawImage(QPointF(0, drop), gfx::shadowOf(image, grey(0, opacity), blurRadius / 2));
+    painter.drawImage(QPoint(0, qRound(drop)), gfx::shadowOf(image, grey(0, opacity), blurRadius / 2));
     painter.drawImage(0, 0, image);
 }
 

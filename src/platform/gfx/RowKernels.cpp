@@ -73,13 +73,24 @@ HWY_INLINE Pixels timesAlpha(Pixels pixels, Pixels alpha)
     return joined(channels(evenChannels(pixels)), channels(oddChannels(pixels)));
 }
 
+/// Frames are larger than the cache, and the processor's own read-ahead starts afresh at every page and every layer.
+HWY_INLINE void fetchAhead(const uint32_t* pixels)
+{
+    constexpr uintptr_t distance = 2048;
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(pixels) + distance));
+}
+
 /// Stores `step(a[i], b[i])` for a whole row; the last, partial vector goes through copies.
 template <class Step>
 HWY_INLINE void transform(uint32_t* out, const uint32_t* a, const uint32_t* b, int count, Step step)
 {
     int i = 0;
-    for (; i + lanes() <= count; i += lanes())
+    for (; i + lanes() <= count; i += lanes()) {
+        fetchAhead(a + i);
+        fetchAhead(b + i);
+        fetchAhead(out + i);
         hn::StoreU(step(hn::LoadU(Tag(), a + i), hn::LoadU(Tag(), b + i)), Tag(), out + i);
+    }
     if (i == count)
         return;
     const size_t bytes = static_cast<size_t>(count - i) * sizeof(uint32_t);
@@ -124,8 +135,10 @@ HWY_INLINE Pixels resampled(const uint32_t* in, const int32_t* index, const uint
 void resampleRow(uint32_t* out, const uint32_t* in, const int32_t* index, const uint32_t* weight, int count)
 {
     int i = 0;
-    for (; i + lanes() <= count; i += lanes())
+    for (; i + lanes() <= count; i += lanes()) {
+        fetchAhead(out + i);
         hn::StoreU(resampled(in, index + i, weight + i), Tag(), out + i);
+    }
     if (i == count)
         return;
     uint32_t last[overrun];
@@ -191,7 +204,7 @@ HWY_INLINE Pixels lookedUp(Pixels pixels, const uint32_t* table)
     return joined(even, odd);
 }
 
-void cubeRow(uint32_t* pixels, const uint32_t* table, int count)
+HWY_FLATTEN void cubeRow(uint32_t* pixels, const uint32_t* table, int count)
 {
     transform(pixels, pixels, pixels, count, [=](Pixels a, Pixels) HWY_ATTR { return lookedUp(a, table); });
 }

@@ -3,7 +3,6 @@
 #include "support/Support.h"
 
 #include <QtEndian>
-#include <libheif/heif.h>
 
 namespace vellmore::gfx {
 namespace {
@@ -17,32 +16,13 @@ QImage flag()
     return image;
 }
 
-void writeHeic(const QImage& image, const QString& path)
-{
-    heif_context* context = heif_context_alloc();
-    heif_encoder* encoder = nullptr;
-    heif_image* pixels = nullptr;
-    ASSERT_EQ(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code, heif_error_Ok);
-    heif_image_create(image.width(), image.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &pixels);
-    heif_image_add_plane(pixels, heif_channel_interleaved, image.width(), image.height(), 8);
-    int stride = 0;
-    uint8_t* plane = heif_image_get_plane(pixels, heif_channel_interleaved, &stride);
-    for (int y = 0; y < image.height(); ++y)
-        std::copy_n(image.constScanLine(y), 3 * image.width(), plane + y * stride);
-    heif_context_encode_image(context, pixels, encoder, nullptr, nullptr);
-    heif_context_write_to_file(context, qPrintable(path));
-    heif_image_release(pixels);
-    heif_encoder_release(encoder);
-    heif_context_free(context);
-}
-
 TEST(ImageFile, ReadsEveryFormatByItsContent)
 {
     const QDir folder(test::scratchFolder());
     for (const char* format : {"png", "jpeg", "webp", "tiff"})
         ASSERT_TRUE(flag().save(folder.filePath(format), format));
     test::run("ffmpeg", {"-v", "error", "-i", folder.filePath("png"), "-f", "gif", folder.filePath("gif")});
-    writeHeic(flag(), folder.filePath("heic"));
+    ASSERT_TRUE(QFile::copy(test::sourcePath("tests/platform/gfx/flag.heic"), folder.filePath("heic")));
 
     for (const char* format : {"png", "jpeg", "webp", "tiff", "gif", "heic"}) {
         const QImage image = readImage(folder.filePath(format));
