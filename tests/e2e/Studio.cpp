@@ -18,6 +18,14 @@ namespace {
 const QString token = "testtoken234";
 constexpr quint16 port = 47800;
 
+QString toneFile(int hertz, double amplitude)
+{
+    const QString path = scratchFolder() + "/tone.wav";
+    const QString tone = QString("aevalsrc=%1*sin(2*PI*%2*t):s=48000:d=1,aloop=300:48000").arg(amplitude).arg(hertz);
+    run("ffmpeg", {"-f", "lavfi", "-i", tone, "-af", "pan=stereo|c0=c0|c1=c0", path});
+    return path;
+}
+
 } // namespace
 
 AppSettings Studio::plainSettings()
@@ -78,6 +86,8 @@ Studio::Answer Studio::request(const QString& route)
 {
     QTcpSocket socket;
     socket.connectToHost("127.0.0.1", port);
+    if (!socket.waitForConnected())
+        return {};
     socket.write(("GET /" + token + '/' + route + " HTTP/1.1\r\n\r\n").toUtf8());
     EXPECT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; })) << route;
     const QString response = socket.isOpen() ? socket.readAll() : QByteArray();
@@ -111,12 +121,7 @@ QStringList Studio::movies(const QString& pattern)
 }
 
 MicrophoneTone::MicrophoneTone(int hertz, double amplitude)
-    : ChildProcess("gst-launch-1.0",
-        QString("-q audiotestsrc freq=%1 volume=%2 ! audio/x-raw,format=F32LE,rate=48000,channels=2 ! pipewiresink "
-                "target-object=mic-feed")
-            .arg(hertz)
-            .arg(amplitude)
-            .split(' '))
+    : ChildProcess("pw-play", {"--target", "mic-feed", toneFile(hertz, amplitude)})
 {
 }
 
