@@ -24,9 +24,10 @@ QImage latestPicture(const RtmpServer& server, const QString& key)
     return seconds > 1 ? pictureAt(server.recordings(key).last(), seconds - 0.7) : QImage();
 }
 
-bool arrives(const RtmpServer& server, const QString& key, QColor colour, double x = 0.5, double y = 0.5)
+// Looks beside the middle, where the pointer is.
+bool arrives(const RtmpServer& server, const QString& key, QColor colour)
 {
-    return waitUntil([&] { return showsColour(latestPicture(server, key), x, y, colour, codecTolerance); }, 60);
+    return waitUntil([&] { return showsColour(latestPicture(server, key), 0.4, 0.45, colour, codecTolerance); }, 60);
 }
 
 // The loudest quarter of a second: on a busy machine the tone's own player may stumble.
