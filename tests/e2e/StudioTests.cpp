@@ -24,10 +24,10 @@ QImage latestPicture(const RtmpServer& server, const QString& key)
     return seconds > 1 ? pictureAt(server.recordings(key).last(), seconds - 0.7) : QImage();
 }
 
-// Looks beside the middle, where the pointer is.
+// Looks near the top, away from the pointer, where a portrait canvas has its screen.
 bool arrives(const RtmpServer& server, const QString& key, QColor colour)
 {
-    return waitUntil([&] { return showsColour(latestPicture(server, key), 0.4, 0.45, colour, codecTolerance); }, 60);
+    return waitUntil([&] { return showsColour(latestPicture(server, key), 0.4, 0.15, colour, codecTolerance); }, 60);
 }
 
 // The loudest quarter of a second: on a busy machine the tone's own player may stumble.
