@@ -5,6 +5,16 @@ add_custom_target(resources ALL
     COMMAND cp -ru ${PROJECT_SOURCE_DIR}/resources/. ${VELLMORE_SHARE}
     COMMAND cp -ru ${PROJECT_SOURCE_DIR}/.assets/files/. ${VELLMORE_SHARE}/assets
     COMMENT "Staging resources")
+
+# A Stream Deck plug-in ships as its folder, zipped.
+set(deck_plugin "${VELLMORE_SHARE}/Vellmore Live.streamDeckPlugin")
+file(GLOB_RECURSE deck_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/stream-deck/*)
+add_custom_command(OUTPUT ${deck_plugin} DEPENDS ${deck_files} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/stream-deck VERBATIM
+    COMMAND mkdir -p ${VELLMORE_SHARE}
+    COMMAND ${CMAKE_COMMAND} -E tar cf ${deck_plugin} --format=zip com.vellmore.live.sdPlugin
+    COMMENT "Packing the Stream Deck plug-in")
+target_sources(resources PRIVATE ${deck_plugin})
+
 install(DIRECTORY ${VELLMORE_SHARE} DESTINATION share)
 install(FILES resources/com.vellmore.live.desktop DESTINATION share/applications)
 install(FILES resources/com.vellmore.live.svg DESTINATION share/icons/hicolor/scalable/apps)

@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QHash>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
@@ -51,6 +52,7 @@ DesktopEntry makeEntry(const QString& id, const Fields& fields)
         .program = programOf(command),
         .command = command,
         .categories = fields.value("Categories").split(';', Qt::SkipEmptyParts),
+        .mimeTypes = fields.value("MimeType").split(';', Qt::SkipEmptyParts),
         .isListed = fields.value("NoDisplay") != "true",
     };
 }
@@ -94,6 +96,16 @@ std::shared_ptr<const std::vector<DesktopEntry>> desktopEntries()
         cachedVersions = versions;
     }
     return cached;
+}
+
+bool openByExtension(const QString& path)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    const auto entries = desktopEntries();
+    return !type.isDefault() && std::ranges::any_of(*entries, [&](const DesktopEntry& entry) {
+        return entry.mimeTypes.contains(type.name()) && !entry.command.isEmpty()
+            && QProcess::startDetached(entry.command.first(), entry.command.mid(1) << QFileInfo(path).absoluteFilePath());
+    });
 }
 
 } // namespace vellmore

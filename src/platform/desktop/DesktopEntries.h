@@ -16,10 +16,15 @@ struct DesktopEntry {
     QString program; // Empty when the command only runs a launcher or an interpreter.
     QStringList command; // Without the placeholders for files.
     QStringList categories;
+    QStringList mimeTypes;
     bool isListed = true; // False for the helpers that menus leave out.
 };
 
 // The user's own entries first. Read again only when one of the folders has changed.
 std::shared_ptr<const std::vector<DesktopEntry>> desktopEntries();
+
+// Hands a file to an application that declares the very type of its extension. False when there is none, or it cannot be
+// started. The desktop's own opener would fall back on the content, and give any zipped package to an archive manager.
+bool openByExtension(const QString& path);
 
 } // namespace vellmore

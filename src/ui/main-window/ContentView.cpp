@@ -7,6 +7,7 @@
 #include "ui/kit/VideoView.h"
 #include "ui/main-window/Panels.h"
 #include "ui/main-window/TopBar.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/sheets/LiveSummaryView.h"
 
 namespace vellmore::ui {
@@ -138,7 +139,7 @@ View ContentView(StudioEngine& engine, const WindowCommands& commands)
             studio.padding(0, gap - 3, 0, 0),
         })
                        .padding(20, 0, 20, 16);
-    return withSheets(deselectsOnClickElsewhere(content, engine), engine);
+    return withSheets(withSettingsSheet(deselectsOnClickElsewhere(content, engine), engine, showSettings), engine);
 }
 
 } // namespace vellmore::ui
