@@ -7,7 +7,8 @@
 namespace vellmore::ui {
 namespace {
 
-constexpr int fieldWidth = 460;
+/// Room for a bit rate of five digits, so that the stepper stays under the pointer.
+constexpr int titleWidth = 116;
 constexpr int lowestVideoKbps = 1000;
 constexpr int highestVideoKbps = 20000;
 constexpr int highestVideoKbpsAbove1080p = 51000;
@@ -32,6 +33,17 @@ Destination destinationOf(StudioEngine& engine, Platform platform)
     return {read, write};
 }
 
+/// The controls of a block start on one line.
+View rowTitle(Value<QString> text)
+{
+    return Row(0, {Text(text).fixedWidth(), Spacer()}).width(titleWidth);
+}
+
+View fieldRow(const char* title, View field)
+{
+    return Row(8, {rowTitle(title), field.name(title).font(12)});
+}
+
 View qualityRow(Platform platform, const Destination& destination)
 {
     const Binding<OutputResolution> quality([=] { return destination().resolution; },
@@ -44,7 +56,7 @@ View qualityRow(Platform platform, const Destination& destination)
     const auto choices = choicesOf(resolutionChoices(platform), [](OutputResolution each) { return label(each); });
     return Row(8,
         {
-            Row(8, {Text("Qualité"), Spacer()}).width(108),
+            rowTitle("Qualité"),
             Segmented(quality, choices).name("Qualité").width(choices.size() < 3 ? 150 : 300),
             Spacer(),
             Text("Débit adaptatif").fixedWidth(),
@@ -63,11 +75,11 @@ View bitRateRow(const Destination& destination)
     const auto rates = choicesOf(audioRates, [](int kbps) { return QString::number(kbps) + " kbps"; });
     return Row(8,
         {
-            // Wide enough for five digits, so that the stepper stays under the pointer.
-            Row(0, {Text([=] { return L("Vidéo %@ kbps", video()); }).steadyDigits().fixedWidth(), Spacer()}).width(120),
+            rowTitle([=] { return L("Vidéo %@ kbps", video()); }).steadyDigits(),
             Rebuild([=] { return isHigh(destination().resolution); }, stepper),
             Spacer(),
-            FormRow("Son", Picker(destination.field(&DestinationConfig::audioKbps), rates)).width(160),
+            Text("Son"),
+            Picker(destination.field(&DestinationConfig::audioKbps), rates).name("Son"),
         });
 }
 
@@ -77,8 +89,8 @@ View destinationBlock(StudioEngine& engine, Platform platform, const StreamKeyDr
     return Column(8,
         {
             Row(8, {PlatformLogo(platform, 16), Text(platformName(platform)).font(13, Weight::medium)}),
-            FormRow("Serveur", TextField(serverHint(platform), destination.field(&DestinationConfig::server)).width(fieldWidth)),
-            FormRow("Clé de stream", SecureField({}, keys.key(platform)).width(fieldWidth)),
+            fieldRow("Serveur", TextField(serverHint(platform), destination.field(&DestinationConfig::server))),
+            fieldRow("Clé de stream", SecureField({}, keys.key(platform))),
             qualityRow(platform, destination),
             bitRateRow(destination),
         })

@@ -45,7 +45,7 @@ View soundOffset(StudioEngine& engine)
 QString spelledOut(const QDateTime& date)
 {
     const QLocale locale;
-    return L("%@ à %@", locale.toString(date.date(), QLocale::LongFormat), locale.toString(date.time(), QLocale::ShortFormat));
+    return locale.toString(date.date(), QLocale::LongFormat) + " · " + locale.toString(date.time(), QLocale::ShortFormat);
 }
 
 Views historyRows(StudioEngine& engine)
