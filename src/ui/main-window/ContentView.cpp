@@ -3,8 +3,8 @@
 #include "engine/StudioEngine.h"
 #include "remote/UpdateChecker.h"
 #include "ui/common/Selection.h"
+#include "ui/editor/Editor.h"
 #include "ui/kit/Kit.h"
-#include "ui/kit/VideoView.h"
 #include "ui/main-window/Panels.h"
 #include "ui/main-window/TopBar.h"
 #include "ui/settings/SettingsView.h"
@@ -83,21 +83,12 @@ View bannerRow(StudioEngine& engine)
         .color(Color::rgb(0.97, 0.76, 0.76));
 }
 
-View programPicture(StudioEngine& engine)
-{
-    const auto shape = [&engine] {
-        const QSizeF canvas = canvasSize(engine.settings().previewFormat);
-        return canvas.width() / canvas.height();
-    };
-    return Panel(0, {AspectFit(shape, PreviewLayerView(engine.previewLayer).radius(8))});
-}
-
 View mainRow(StudioEngine& engine)
 {
     return Row(gap,
         {
             ScenesPanel(engine).width(190),
-            programPicture(engine),
+            PreviewPanel(engine),
             SideColumn(engine).width(300),
         })
         .align(Qt::AlignTop)
@@ -129,6 +120,7 @@ View ContentView(StudioEngine& engine, const WindowCommands& commands)
         {
             When([&engine] { return engine.banner().has_value(); }, [&engine] { return bannerRow(engine); }),
             mainRow(engine),
+            SceneElementsPanel(engine),
             // In a low window with an inspector open, the list scrolls rather than leave the window.
             Scroll(DestinationList(engine)).hugHeight().priority(-1),
         });
