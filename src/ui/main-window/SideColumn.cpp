@@ -6,6 +6,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/main-window/Panels.h"
 #include "ui/side-panels/ChatPanel.h"
+#include "ui/side-panels/SoundPanels.h"
 
 #include <QPainter>
 #include <QScrollArea>
@@ -135,7 +136,7 @@ View SideColumn(StudioEngine& engine)
         {
             When(
                 chatFolded, [=, &chat] { return foldedBar(chat, lastSeenID, [=] { chatFolded.set(false); }); }, chatPanel),
-            toolsArea(Column(12, {})),
+            toolsArea(Column(12, {AudioPanel(engine), AlbumPanel(engine)})),
         })
         .fillHeight()
         .minHeight(200)
