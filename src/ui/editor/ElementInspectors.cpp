@@ -5,6 +5,8 @@
 #include "ui/editor/ElementViews.h"
 #include "ui/kit/Kit.h"
 
+#include <QWidget>
+
 namespace vellmore::ui {
 
 namespace {
@@ -156,6 +158,14 @@ View penSwatch(const Binding<QString>& color, const PenColor& pen)
         .help(pen.name);
 }
 
+/// The pointing finger also exists as a dim text glyph, which would otherwise be picked.
+void preferColourEmoji(QWidget* text)
+{
+    QFont font = text->font();
+    font.setFamilies({font.family(), "Noto Color Emoji"});
+    text->setFont(font);
+}
+
 View twoColumns(const char* title, int leftWidth, const Views& left, const Views& right)
 {
     return WrapStack(18, 8, {Column(8, {Text(title).weight(Weight::medium), Group(left)}).width(leftWidth), Column(8, right)})
@@ -197,10 +207,10 @@ View DrawingInspector(StudioEngine& engine)
     const auto swatch = [color = pen.field(&DrawingSettings::colorHex)](
                             const PenColor& choice) { return penSwatch(color, choice); };
     const Choices<double> fades{{0, L("Jamais")}, {2, L("Après 2 s")}, {5, L("Après 5 s")}, {10, L("Après 10 s")}};
-    return twoColumns("Dessin au doigt", 260,
+    return twoColumns("Dessin au doigt", 280,
         {
-            Caption(
-                "☝️ Index levé (les autres doigts pliés) : tu dessines.\n✋ Main ouverte une seconde : tout s'efface."),
+            Caption("☝️ Index levé (les autres doigts pliés) : tu dessines.\n✋ Main ouverte une seconde : tout s'efface.")
+                .with(preferColourEmoji),
             Button("Effacer le dessin", [&engine] { engine.clearDrawing(); }).small(),
         },
         {

@@ -3,6 +3,7 @@
 #include "capture/CameraCapture.h"
 #include "ui/editor/EditedFormat.h"
 #include "ui/kit/Dialogs.h"
+#include "ui/side-panels/SoundPanels.h"
 
 namespace vellmore::ui {
 
@@ -128,6 +129,7 @@ void fillAddMenu(Menu& menu, StudioEngine& engine)
     menu.item("Match (Joueur 1 vs Joueur 2)", [&engine] { engine.addMatch(); });
     menu.submenu("Une autre scène (en petit)", [&](Menu& scenes) { otherScenes(scenes, engine); })
         .enabled(engine.settings().scenes.size() > 1);
+    GuestMenu(menu, engine);
     menu.item("Alertes (StreamElements, Streamlabs…)", [&engine] { askAlertURL(engine); });
     const std::vector<CameraInfo> cameras = CameraCapture::cameras();
     for (const CameraSlot& slot : extraCameras)

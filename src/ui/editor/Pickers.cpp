@@ -5,6 +5,8 @@
 #include "ui/editor/PreviewViews.h"
 #include "ui/kit/Kit.h"
 
+#include <QWidget>
+
 namespace vellmore::ui {
 
 namespace {
@@ -37,6 +39,8 @@ View layoutPill(StudioEngine& engine, Layout layout, View title, Value<bool> isC
         .padding(10, 0)
         .height(pillHeight)
         .radius(6)
+        // Its title may be a window's, of any length.
+        .with([](QWidget* pill) { pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed); })
         .help(L("%@ · clique à nouveau pour revenir au cadrage de départ", label(layout)));
 }
 
@@ -89,10 +93,13 @@ View sourceList(StudioEngine& engine, const State<bool>& open)
     using Window = ScreenCaptures::Window;
     const auto row = [=, &engine](const QString& title, const ScreenSource& source) {
         View check = Symbol("checkmark").visible([=, &engine] { return engine.editedFormat().screenSource == source; });
-        return PlainButton(Row(8, {Symbol(symbolOf(source)).width(16), Text(title).lines(1), Spacer(), check}), [=, &engine] {
-            engine.setScreenSource(source);
-            open.set(false);
-        }).padding(8, 5);
+        return PlainButton(Row(8, {Symbol(symbolOf(source)).width(16), Text(title).lines(1), Spacer(), check}),
+            [=, &engine] {
+                engine.setScreenSource(source);
+                open.set(false);
+            })
+            .padding(8, 5)
+            .fillWidth();
     };
     const auto displayRow = [=, main = ScreenCaptures::mainDisplayID()](const ScreenCaptures::Display& display) {
         return row(display.name, ScreenSource::display(display.id == main ? 0 : display.id));

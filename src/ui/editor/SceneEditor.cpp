@@ -14,6 +14,8 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include <cmath>
+
 namespace vellmore::ui {
 
 namespace {
@@ -141,6 +143,8 @@ private:
         m_press = Press{hit, event->scenePosition(), isSecond};
         m_lastHit = hit;
         m_selectLater.cancel();
+        if (m_clicked != hit.element || hit.grip == Grip::background)
+            m_clicked.reset();
     }
 
     void mouseMoveEvent(QMouseEvent* event) override

@@ -6,6 +6,7 @@
 #include "ui/editor/ElementViews.h"
 #include "ui/kit/Events.h"
 #include "ui/kit/Kit.h"
+#include "ui/side-panels/SoundPanels.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -81,7 +82,8 @@ View inspectorOf(StudioEngine& engine, EditorSelection element)
     case Kind::drawing: return DrawingInspector(engine);
     case Kind::match: return MatchInspector(engine);
     case Kind::guest:
-        return WrapStack(18, 8, {FramingControls("Cadrer l'appel sur le visage", edited(engine, &SceneFormat::guestCrop))})
+        return WrapStack(18, 8,
+            {FramingControls("Cadrer l'appel sur le visage", edited(engine, &SceneFormat::guestCrop)), GuestControls(engine)})
             .align(Qt::AlignTop);
     case Kind::text: return TextInspector(engine, element.id);
     default: return {};

@@ -94,7 +94,8 @@ private:
     {
         // French punctuation stays with its word.
         QString text = m_text;
-        text.replace("« ", "«\u00a0").replace(" »", "\u00a0»").replace(" %", "\u00a0%").replace('\n', QChar::LineSeparator);
+        text.replace("« ", "«\u00a0").replace(" »", "\u00a0»").replace(" %", "\u00a0%").replace(" :", "\u00a0:");
+        text.replace('\n', QChar::LineSeparator);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         option.setUseDesignMetrics(true);

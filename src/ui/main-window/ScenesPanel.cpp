@@ -101,6 +101,7 @@ View sceneRow(const SceneMenus& menus, const Value<SceneRow>& row)
             }),
         });
     return PlainButton(label, [=] { menus.engine.selectScene(id); })
+        .fillWidth()
         .padding(10, 8, 8, 8)
         .fill([=] { return row().isEdited ? Theme::line : Theme::clear; }, 7)
         .help("Clic : envoyer cette scène · double-clic ou clic droit : renommer")

@@ -223,6 +223,7 @@ TEST_F(ElementsPanel, InTheSmallestWindowNoInspectorIsCutAndNoneWritesByItself)
     openScene(
         [&](SceneFormat& content) {
             content.applyLayout(SceneLayout::pip, CanvasFormat::horizontal, defaultScreenAspect);
+            content.screenSource = ScreenSource::window("editor", QString("Un titre de fenêtre sans fin ").repeated(5));
             content.texts = {title};
             content.cameraCrop = {0.6, 0, 0.6, 1};
         },

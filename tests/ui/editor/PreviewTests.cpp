@@ -2,10 +2,8 @@
 #include "capture/Permissions.h"
 #include "capture/ScreenCaptures.h"
 #include "support/Pictures.h"
+#include "ui/editor/EditHandle.h"
 #include "ui/editor/EditorFixture.h"
-
-#include <QApplication>
-#include <QWindow>
 
 namespace vellmore::test {
 namespace {
@@ -79,8 +77,10 @@ TEST_F(Preview, AClickSelectsTheTopElementAndChangesNothing)
     clickPicture(at(0.35, 0.35));
     EXPECT_EQ(engine->selection(), EditorSelection::chat());
     EXPECT_FALSE(isShown("Réduire"));
+    select(std::nullopt);
+    pointer(QTest::MouseClick, at(0.5, 0.5));
     clickPicture(at(0.2, 0.2));
-    EXPECT_EQ(engine->selection(), EditorSelection::camera());
+    EXPECT_EQ(engine->selection(), EditorSelection::camera()) << "the later of two quick clicks";
     EXPECT_TRUE(isShown("Recadrer caméra"));
     clickPicture(at(0.9, 0.9));
     EXPECT_FALSE(engine->selection());
@@ -122,6 +122,25 @@ TEST_F(Preview, ACameraIsMovedResizedFilledAndPutBack)
     rightClickPicture(at(0.1, 0.8));
     choose("Revenir au cadrage de départ");
     EXPECT_EQ(stored().cameraBox, FrameBox::full());
+}
+
+TEST_F(Preview, ATextsHandleLiesOnItsPicture)
+{
+    const TextItem title{.text = "Bonsoir à tous", .x = 0.9, .y = 0.3, .size = 0.1, .align = TextAlign::right};
+    openScene([&](SceneFormat& content) { content.texts = {title}; });
+    addImage(orange, "Image ou vidéo en fond plein écran…");
+    ASSERT_TRUE(comesToShow(engine->programLayer, 0.1, 0.9, orange));
+    const Frame frame = engine->programLayer.frame();
+    QRect drawn;
+    for (int y = 0; y < frame->height(); ++y) {
+        for (int x = 0; x < frame->width(); ++x) {
+            if (std::abs(qRed(pixelAt(frame, x, y)) - qRed(orange)) > 40)
+                drawn |= QRect(x, y, 1, 1);
+        }
+    }
+    const QRect handle = ui::editHandles(stored(), settings(), defaultScreenAspect, frame->size()).at(0).frame.toRect();
+    EXPECT_LE((drawn.topLeft() - handle.topLeft()).manhattanLength(), 2);
+    EXPECT_LE((drawn.bottomRight() - handle.bottomRight()).manhattanLength(), 2);
 }
 
 TEST_F(Preview, AnInterruptedDragEndsOnceAndWritesNowhereElse)
