@@ -76,6 +76,7 @@ TEST_F(MainWindow, NoButtonLeavesTheWindowAtAnySize)
     engine->setStudioMode(true);
     engine->setFaceSmoothing(0.4);
     engine->startRecording();
+    engine->selection = EditorSelection::camera();
     engine->showBanner("Connexion à Twitch perdue, nouvelle tentative…", false, StudioEngine::BannerAction{"Réessayer", {}});
     check("busy");
 }
@@ -168,6 +169,20 @@ TEST_F(MainWindow, FoldedChatCountsWhatArrives)
     screenshot(window.get(), "window-chat-folded");
     click(bar);
     EXPECT_FALSE(UserDefaults::value("chatFolded").toBool());
+}
+
+TEST_F(MainWindow, ToolsHintLastsUntilTheirEndIsInView)
+{
+    constexpr char hint[] = "Suite : Discord, Musique";
+    open({}, {1024, 680});
+    click(hint);
+    EXPECT_TRUE(waitUntil([&] { return !isShown(hint); }));
+
+    // Less room hides the end again, without any scrolling.
+    resizeWindow({1024, 740});
+    EXPECT_FALSE(isShown(hint));
+    resizeWindow({1024, 680});
+    EXPECT_TRUE(isShown(hint));
 }
 
 TEST_F(MainWindow, OnlyAClickOutsideTheZonesClearsTheSelection)
