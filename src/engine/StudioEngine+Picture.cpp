@@ -37,6 +37,7 @@ void StudioEngine::applyShared()
 void StudioEngine::setAudioMuted(bool muted)
 {
     audioMuted = muted;
+    applyCaptionMutes();
     applyShared();
 }
 

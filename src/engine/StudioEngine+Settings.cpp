@@ -69,6 +69,8 @@ void StudioEngine::settingsChanged(const AppSettings& previous)
     applyPictureChanges(previous);
     applyMixChanges(previous);
     applySourceChanges(previous);
+    if (Difference{previous, *this}(&S::captions, &S::micSource))
+        applyCaptions();
     applyAccountChanges(previous);
     scheduleSave();
 }

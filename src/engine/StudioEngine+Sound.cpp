@@ -10,6 +10,7 @@
 #include "audio/VoiceChatMute.h"
 #include "audio/VoiceEffects.h"
 #include "base/Text.h"
+#include "captions/LiveCaptions.h"
 #include "capture/SyncCalibrator.h"
 #include "live/StreamSession.h"
 #include "recording/Recorder.h"
@@ -96,12 +97,14 @@ void StudioEngine::wireSound()
     discordAudio->onState = m_lifetime.onMain([this](const State& state) { discordStatus = describe(state); });
     crowdAudio->onState = m_lifetime.onMain([this](const State& state) { crowdStatus = crowdText(state, crowdAppName()); });
 
-    audio->onBuffer = [mixer = mixer, calibrator = syncCalibrator](const Sound& sound) {
+    audio->onBuffer = [mixer = mixer, captions = captions1, calibrator = syncCalibrator](const Sound& sound) {
         mixer->pushMain(sound);
+        captions->append(sound);
         calibrator->addAudio(sound, false);
     };
-    mic->onBuffer = [mixer = mixer, calibrator = syncCalibrator](const Sound& sound) {
+    mic->onBuffer = [mixer = mixer, captions = captions2, calibrator = syncCalibrator](const Sound& sound) {
         mixer->pushMic(sound);
+        captions->append(sound);
         calibrator->addAudio(sound, true);
     };
     guestAudio->onBuffer = std::bind_front(&AudioMixer::pushGuest, mixer);
@@ -213,6 +216,7 @@ void StudioEngine::configureMixer()
     const AppSettings& current = settings();
     mixer->configureMain(current.audioGainDB, logicMuted());
     mixer->configureMic(current.micGainDB, micMuted());
+    applyCaptionMutes();
     mixer->configureGuest(current.guestGainDB, current.guestMuted);
     mixer->configureParty(current.discordGainDB, current.discordMuted);
     mixer->configureCrowd(current.crowdGainDB, current.crowdMuted);

@@ -99,6 +99,7 @@ void StudioEngine::createComponents()
 
     createOutputs();
     createAccounts();
+    createCaptions();
     createRemoteServices();
     systemMonitor = std::make_shared<desktop::SystemMonitor>(AppPaths::recordings());
     m_renderLoop = std::make_shared<RenderLoop>([output = ProgramOutput(*this)] { return output.renderFrame(); });
@@ -123,6 +124,7 @@ void StudioEngine::setUpCompositor()
 void StudioEngine::deferredStartUp()
 {
     startRemoteServices();
+    applyCaptions();
     if (!settings().onboardingDone) {
         assignStartingCameras();
         showOnboarding = true;
@@ -158,6 +160,7 @@ void StudioEngine::stopPictureAndSound()
     camera->setOnFrame({});
     stopVideoSources();
     stopSound();
+    stopCaptions();
 }
 
 } // namespace vellmore

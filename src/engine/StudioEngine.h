@@ -29,16 +29,20 @@ class AudioMixer;
 class BrowserSources;
 class CameraCapture;
 class CameraHotPlug;
+class CaptionCorrector;
+class CaptionTranslator;
 class ChatHub;
 class Compositor;
 class Dialogs;
 class GlobalHotkeys;
 class KickAccount;
+class LiveCaptions;
 class Recorder;
 class RemoteAPI;
 class RenderLoop;
 class ReplayBuffer;
 class ScreenCaptures;
+class SpeechModelDownload;
 class StingerPlayer;
 class SyncCalibrator;
 class TwitchAccount;
@@ -455,6 +459,16 @@ public:
 
     // ---- Captions ----
 
+    std::shared_ptr<LiveCaptions> captions1, captions2;
+    std::shared_ptr<CaptionTranslator> translator;
+    Published<QString> captionText1, captionText2;
+    // A fraction, while the speech model is being downloaded.
+    Published<std::optional<double>> speechModelProgress;
+
+    // Starts or stops the recognisers from the settings. A language without a model first asks to download one.
+    void applyCaptions();
+    void setCaptionText(const QString& text, int track);
+
     // ---- Remote control, hot keys and floating windows ----
 
     std::shared_ptr<GlobalHotkeys> hotkeys;
@@ -647,6 +661,19 @@ private:
     Lifetime m_channelUpdates;
 
     // ---- Captions ----
+
+    void createCaptions();
+    void stopCaptions();
+    // Call after each change of audioMuted, logicMuted or micMuted.
+    void applyCaptionMutes();
+    void offerSpeechModel();
+    void downloadSpeechModel(const QString& name);
+    void turnCaptionsOff(const QString& advice);
+    void captionSentence(const QString& sentence, int track);
+
+    std::shared_ptr<CaptionCorrector> m_corrector;
+    std::shared_ptr<SpeechModelDownload> m_modelDownload;
+    bool m_isOfferingModel = false;
 
     // ---- Remote control, hot keys and floating windows ----
 

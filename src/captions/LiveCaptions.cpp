@@ -1,0 +1,261 @@
+#include "captions/LiveCaptions.h"
+
+#include "base/Log.h"
+#include "base/Text.h"
+#include "captions/SpeechModels.h"
+#include "platform/language/Speech.h"
+
+#include <cmath>
+
+namespace vellmore {
+namespace {
+
+constexpr double tickInterval = 0.15;
+constexpr double shortLivedTask = 2;
+constexpr double retryDelay = 3;
+constexpr double soundLogInterval = 5;
+
+constexpr std::size_t framesPerStep = AudioBlock::sampleRate / 10;
+constexpr int mostWaitingFrames = 5 * AudioBlock::sampleRate;
+// Over music the decoder may never hear a silence, and its memory grows with the utterance.
+constexpr std::size_t longestUtterance = 50 * AudioBlock::sampleRate;
+
+} // namespace
+
+// One run of the decoder. It works on the queue, but for `admit`.
+class LiveCaptions::Task {
+public:
+    std::function<void(QString transcription, bool isFinal)> onResult;
+    std::function<void(QString reason)> onUnavailable;
+    std::function<void()> onError;
+
+    explicit Task(const LiveCaptions& owner)
+        : m_owner(owner)
+    {
+    }
+
+    void open(const QString& folder)
+    {
+        m_decoder = SpeechDecoder::open(SpeechModel::load(folder), AudioBlock::sampleRate);
+        if (!m_decoder)
+            onUnavailable(SpeechModels::whyUnusable(folder));
+    }
+
+    // False when too much sound is waiting already.
+    bool admit(const AudioBlock& block)
+    {
+        if (m_waitingFrames >= mostWaitingFrames) {
+            ++m_dropped;
+            return false;
+        }
+        m_waitingFrames += block.frames();
+        return true;
+    }
+
+    void feed(const AudioBlock& block)
+    {
+        m_waitingFrames -= block.frames();
+        if (!m_decoder)
+            return;
+        const std::span<const float> stereo = block.samples();
+        for (std::size_t index = 0; index < stereo.size(); index += AudioBlock::channels)
+            m_mono.push_back((stereo[index] + stereo[index + 1]) / AudioBlock::channels);
+        ++m_appended;
+        logSound();
+        if (m_mono.size() >= framesPerStep)
+            decode();
+        if (m_utteranceFrames > longestUtterance)
+            finishUtterance();
+    }
+
+    void finishUtterance()
+    {
+        if (m_decoder && !m_mono.empty())
+            decode();
+        if (m_decoder)
+            report(m_decoder->finish());
+    }
+
+private:
+    void decode()
+    {
+        const std::optional<SpeechDecoder::Transcript> transcript = m_decoder->decode(m_mono);
+        m_utteranceFrames += m_mono.size();
+        m_mono.clear();
+        if (transcript)
+            return report(*transcript);
+        m_decoder.reset();
+        m_owner.log("task error: the decoder failed");
+        onError();
+    }
+
+    // The decoder repeats itself during a silence, which must count as a pause.
+    void report(const SpeechDecoder::Transcript& transcript)
+    {
+        if (transcript.text != m_reported || (transcript.isFinal && !m_reported.isEmpty()))
+            onResult(transcript.text, transcript.isFinal);
+        m_reported = transcript.isFinal ? QString() : transcript.text;
+        if (transcript.isFinal)
+            m_utteranceFrames = 0;
+    }
+
+    void logSound()
+    {
+        if (m_lastAppendLog && hostSeconds() - *m_lastAppendLog <= soundLogInterval)
+            return;
+        m_lastAppendLog = hostSeconds();
+        float peak = 0;
+        for (const float sample : m_mono)
+            peak = std::max(peak, std::abs(sample));
+        m_owner.log(formatText("audio ok: %d buffers, %d Hz, peak %.3f", m_appended, AudioBlock::sampleRate, peak));
+        if (const int dropped = m_dropped.exchange(0))
+            m_owner.log(formatText("decoder too slow: %d buffers dropped", dropped));
+    }
+
+    const LiveCaptions& m_owner;
+    std::optional<SpeechDecoder> m_decoder;
+    std::vector<float> m_mono;
+    std::size_t m_utteranceFrames = 0;
+    QString m_reported;
+    qint64 m_appended = 0;
+    std::optional<double> m_lastAppendLog;
+    std::atomic<int> m_waitingFrames = 0;
+    std::atomic<int> m_dropped = 0;
+};
+
+LiveCaptions::LiveCaptions(QString name, Scheduler& scheduler)
+    : m_name(std::move(name))
+    , m_scheduler(scheduler)
+{
+}
+
+LiveCaptions::~LiveCaptions()
+{
+    m_queue.discardPending();
+}
+
+void LiveCaptions::start(const QString& language)
+{
+    if (m_requestedLanguage == language)
+        return;
+    halt();
+    m_requestedLanguage = language;
+    m_ticker = m_scheduler.every(tickInterval, [this] {
+        if (const std::optional<QString> sentence = m_cutter.commitIfSettled(m_scheduler.now()))
+            emitSentence(*sentence);
+    });
+    startTask();
+}
+
+void LiveCaptions::stop()
+{
+    halt();
+    if (onPending)
+        onPending({});
+}
+
+void LiveCaptions::setMuted(bool muted)
+{
+    // What was said just before must not wait for the track to be heard again.
+    const bool wasMuted = m_isMuted.exchange(muted);
+    if (const std::shared_ptr<Task> task = currentTask(); task && muted && !wasMuted)
+        m_queue.post([task] { task->finishUtterance(); });
+}
+
+void LiveCaptions::append(const Sound& sound)
+{
+    if (const std::shared_ptr<Task> task = currentTask(); task && !m_isMuted && task->admit(*sound))
+        m_queue.post([task, sound] { task->feed(*sound); });
+}
+
+void LiveCaptions::log(const QString& message) const
+{
+    appendLog("captions-debug.log", '[' + m_name + "] " + message);
+}
+
+void LiveCaptions::halt()
+{
+    m_ticker.cancel();
+    m_retry.cancel();
+    m_requestedLanguage.reset();
+    stopTask();
+}
+
+void LiveCaptions::startTask()
+{
+    const std::optional<QString> folder = SpeechModels::installed(*m_requestedLanguage);
+    log("start " + *m_requestedLanguage + " → " + folder.value_or("-").section(u'/', -1));
+
+    const auto task = std::make_shared<Task>(*this);
+    task->onResult = m_generation.onMain([this](const QString& transcription, bool isFinal) { show(transcription, isFinal); });
+    task->onUnavailable = m_generation.onMain([this](const QString& reason) { recognizerUnavailable(reason); });
+    task->onError = m_generation.onMain([this, startedAt = m_scheduler.now()] { taskFailed(startedAt); });
+    if (!folder)
+        return task->onUnavailable(SpeechModels::howToInstall(*m_requestedLanguage));
+    m_queue.post([task, folder] { task->open(*folder); });
+    const std::lock_guard guard(m_lock);
+    m_task = task;
+}
+
+void LiveCaptions::stopTask()
+{
+    m_generation.renew();
+    if (const std::optional<QString> sentence = m_cutter.finish())
+        m_lifetime.post([this, sentence] { emitSentence(*sentence); });
+
+    std::unique_lock guard(m_lock);
+    std::shared_ptr<Task> task = std::move(m_task);
+    guard.unlock();
+    if (task) {
+        m_queue.discardPending();
+        m_queue.post([task = std::move(task)] {}); // unloading a model takes a while
+    }
+}
+
+std::shared_ptr<LiveCaptions::Task> LiveCaptions::currentTask() const
+{
+    const std::lock_guard guard(m_lock);
+    return m_task;
+}
+
+void LiveCaptions::taskFailed(double startedAt)
+{
+    stopTask();
+    if (m_scheduler.now() - startedAt < shortLivedTask)
+        m_retry = m_scheduler.after(retryDelay, [this] { startTask(); });
+    else
+        startTask();
+}
+
+void LiveCaptions::recognizerUnavailable(const QString& reason)
+{
+    log("recognizer unavailable");
+    stop();
+    if (onFailure)
+        onFailure(reason);
+}
+
+void LiveCaptions::show(const QString& transcription, bool isFinal)
+{
+    const bool hadPending = !m_cutter.pending().isEmpty();
+    std::optional<QString> sentence = m_cutter.show(transcription, m_scheduler.now());
+    if (isFinal) {
+        if (std::optional<QString> rest = m_cutter.finish())
+            sentence = std::move(rest);
+    }
+    if (sentence)
+        emitSentence(*sentence);
+    else if (onPending && (hadPending || !isFinal)) // the end of an utterance already delivered must not clear it
+        onPending(m_cutter.pending());
+}
+
+void LiveCaptions::emitSentence(const QString& sentence)
+{
+    log("phrase: " + sentence);
+    if (onPending)
+        onPending({});
+    if (onSentence)
+        onSentence(sentence);
+}
+
+} // namespace vellmore
