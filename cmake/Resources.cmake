@@ -14,7 +14,3 @@ add_custom_command(OUTPUT ${deck_plugin} DEPENDS ${deck_files} WORKING_DIRECTORY
     COMMAND ${CMAKE_COMMAND} -E tar cf ${deck_plugin} --format=zip com.vellmore.live.sdPlugin
     COMMENT "Packing the Stream Deck plug-in")
 target_sources(resources PRIVATE ${deck_plugin})
-
-install(DIRECTORY ${VELLMORE_SHARE} DESTINATION share)
-install(FILES resources/com.vellmore.live.desktop DESTINATION share/applications)
-install(FILES resources/com.vellmore.live.svg DESTINATION share/icons/hicolor/scalable/apps)

@@ -35,7 +35,7 @@ _vellmore_precompiled(tests -O0 Widgets ${VELLMORE_WIDGET_HEADERS} <gtest/gtest.
 target_compile_definitions(pch_tests PRIVATE GTEST_HAS_PTHREAD=1) # as linking GoogleTest does
 
 macro(_vellmore_parse)
-    cmake_parse_arguments(ARG "HOT;DESKTOP" "" "USES;QT;PKG;LIBS;SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "HOT;DESKTOP;MANUAL" "" "USES;QT;PKG;LIBS;SOURCES" ${ARGN})
     if(NOT ARG_SOURCES)
         file(GLOB ARG_SOURCES CONFIGURE_DEPENDS *.cpp)
     endif()
@@ -94,7 +94,8 @@ function(vellmore_program name)
 endfunction()
 
 # The test program tests/<folder>_tests, or tests/<name> when a name comes first. CTest runs each case in a process of its
-# own. DESKTOP: the process puts itself on a private desktop (tests/support/private-desktop).
+# own. DESKTOP: the process puts itself on a private desktop (tests/support/private-desktop). MANUAL: it is built only
+# when asked for by name, and CTest does not run it.
 function(vellmore_tests)
     _vellmore_parse(${ARGN})
     set(name ${folder}_tests)
@@ -109,16 +110,22 @@ function(vellmore_tests)
     endif()
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
     add_dependencies(${name} resources)
+    if(ARG_MANUAL)
+        set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+        return()
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX ${folder}. PROPERTIES TIMEOUT 300)
 endfunction()
 
-# The benchmark bench/<name>_bench, from SOURCES, which bring their own main(). The target "benches" builds them all.
+# The benchmark bench/<name>_bench, from SOURCES, which bring their own main() and report through bench/common/Figures.h.
+# The target "benches" builds them all.
 add_custom_target(benches)
 function(vellmore_bench name)
     _vellmore_parse(${ARGN})
     add_executable(${name}_bench EXCLUDE_FROM_ALL ${ARG_SOURCES})
     list(APPEND ARG_LIBS benchmark::benchmark)
     _vellmore_configure(${name}_bench hot)
+    target_include_directories(${name}_bench PRIVATE ${PROJECT_SOURCE_DIR}/bench)
     set_target_properties(${name}_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
     add_dependencies(${name}_bench resources)
     add_dependencies(benches ${name}_bench)

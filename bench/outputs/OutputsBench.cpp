@@ -1,5 +1,5 @@
 // What the outputs cost: a stream against the ffmpeg command, the calls of the render and sound threads, and saving a replay.
-// The exit status says whether every figure is within its bound.
+#include "common/Figures.h"
 #include "live/StreamSession.h"
 #include "recording/Recorder.h"
 #include "recording/ReplayBuffer.h"
@@ -20,17 +20,6 @@ constexpr QSize fullHd(1920, 1080);
 constexpr int fps = 30;
 constexpr int blockFrames = AudioBlock::sampleRate / fps;
 constexpr int streamSeconds = 12;
-
-bool allWithinBounds = true;
-
-void report(benchmark::State& state, const char* name, double value, double bound)
-{
-    state.counters[name] = value;
-    if (value > bound) {
-        allWithinBounds = false;
-        state.SetLabel(std::string("OVER ITS BOUND: ") + name);
-    }
-}
 
 double cpuSeconds(int who)
 {
@@ -90,7 +79,7 @@ std::unique_ptr<StreamSession> startSession(const RtmpServer& server)
     const auto live = std::make_shared<std::atomic<bool>>();
     session->onState = [live](const StreamSession::State& state) { *live = state == StreamSession::State::live(); };
     session->start();
-    allWithinBounds &= waitUntil([&] { return live->load(); });
+    bench::require(waitUntil([&] { return live->load(); }));
     return session;
 }
 
@@ -124,7 +113,7 @@ void streamAgainstFfmpeg(benchmark::State& state)
         const double oursForAllFrames =
             ours * streamSeconds / server.recordedSeconds("ours") / (1 - double(dropped) / (streamSeconds * fps));
         state.counters["cores"] = oursForAllFrames / streamSeconds;
-        report(state, "ratio", oursForAllFrames / theirs, 1.15);
+        bench::report("a 1080p30 stream, times the CPU of the ffmpeg command", oursForAllFrames / theirs, 1.15);
     }
 }
 
@@ -135,7 +124,7 @@ void handingOver(benchmark::State& state)
     const auto session = startSession(server);
     server.setFrozen(true);
     Recorder recorder;
-    allWithinBounds &= !recorder.start({.formats = {CanvasFormat::horizontal}, .codec = media::VideoCodec::h264});
+    bench::require(!recorder.start({.formats = {CanvasFormat::horizontal}, .codec = media::VideoCodec::h264}));
     ReplayBuffer replay;
     replay.start(CanvasFormat::horizontal, fps);
     for (auto _ : state) {
@@ -153,7 +142,8 @@ void handingOver(benchmark::State& state)
         // On a busy machine the scheduler decides the worst case, so the bound is on the median.
         std::ranges::sort(microseconds);
         state.counters["worst_us"] = microseconds.back();
-        report(state, "median_us", microseconds[microseconds.size() / 2], 1000);
+        bench::report("handing a frame to three outputs with a frozen server, median microseconds",
+            microseconds[microseconds.size() / 2], 1000);
     }
 }
 
@@ -171,11 +161,11 @@ void savingAReplay(benchmark::State& state)
     const auto save = [&, path = scratchFolder() + "/replay.mov"] {
         std::promise<bool> saved;
         replay.save(path, [&](bool outcome) { saved.set_value(outcome); });
-        allWithinBounds &= saved.get_future().get();
+        bench::require(saved.get_future().get());
     };
     save(); // closes the open segment
     for (auto _ : state)
-        report(state, "cpu_seconds", cpuSecondsOf(RUSAGE_SELF, save), 1);
+        bench::report("saving a 30 s replay, CPU seconds", cpuSecondsOf(RUSAGE_SELF, save), 1);
 }
 
 BENCHMARK(streamAgainstFfmpeg)->Iterations(1)->Unit(benchmark::kSecond);
@@ -194,5 +184,5 @@ int main(int count, char** arguments)
     benchmark::Initialize(&count, arguments);
     const QGuiApplication application(count, arguments);
     benchmark::RunSpecifiedBenchmarks();
-    return vellmore::test::allWithinBounds ? 0 : 1;
+    return vellmore::bench::printFigures();
 }

@@ -1,6 +1,7 @@
-// What a program picture costs. "units" is CPU time over all threads but those that analyse the camera, against one
-// bilinear scaling from 2560×1440 to 1920×1080 measured in turn with it; "limit" is what a scene should stay under.
+// What a program picture costs. A unit is CPU time over all threads but those that analyse the camera, against one
+// bilinear scaling from 2560×1440 to 1920×1080 measured in turn with it.
 #include "base/AppPaths.h"
+#include "common/Figures.h"
 #include "compositor/Compositor.h"
 #include "platform/gfx/Rasteriser.h"
 
@@ -52,6 +53,12 @@ long pageFaults()
     return usage.ru_minflt;
 }
 
+struct Cost {
+    double units = 0;
+    double p99Milliseconds = 0; // of wall time
+    double newPages = 0; // a frame is 2,000, so one that was allocated anew would show
+};
+
 class Studio {
 public:
     Studio()
@@ -72,7 +79,7 @@ public:
         m_now += 1;
     }
 
-    void measure(benchmark::State& state, const std::vector<CanvasFormat>& formats)
+    Cost measure(benchmark::State& state, const std::vector<CanvasFormat>& formats)
     {
         // Files are read, and the person found, meanwhile.
         for (const double start = hostSeconds(); hostSeconds() < start + 2;) {
@@ -96,11 +103,8 @@ public:
         }
         std::ranges::sort(walls);
         const auto pictures = static_cast<double>(walls.size());
-        state.counters["units"] = cpu / unit;
         state.counters["unit_ms"] = 1000 * unit / pictures;
-        state.counters["p99_ms"] = 1000 * walls[walls.size() * 99 / 100];
-        // A frame is 2,000 pages, so one that was allocated anew would show here.
-        state.counters["new_pages"] = static_cast<double>(pageFaults() - faults) / pictures;
+        return {cpu / unit, 1000 * walls[walls.size() * 99 / 100], static_cast<double>(pageFaults() - faults) / pictures};
     }
 
 private:
@@ -152,25 +156,29 @@ StudioScene sceneWith(SceneLayout layout, const QString& overlay, bool texts)
     return scene;
 }
 
-void onePicture(benchmark::State& state, const StudioScene& scene, const CameraLook& look, double limit)
+void onePicture(benchmark::State& state, const std::string& name, const StudioScene& scene, const CameraLook& look, double limit)
 {
     Studio studio;
     studio.show(scene, look);
-    studio.measure(state, {horizontal});
-    state.counters["limit"] = limit;
+    bench::report(name + ", units", studio.measure(state, {horizontal}).units, limit);
 }
 
-void bothFormatsInMidFade(benchmark::State& state)
+void bothFormatsInMidFade(benchmark::State& state, const std::string& name)
 {
     Studio studio;
     studio.show(sceneWith(SceneLayout::pip, "veil.png", true), keyed);
     studio.stopInMidFadeTo(sceneWith(SceneLayout::pip, "veil.png", true));
-    studio.measure(state, {horizontal, CanvasFormat::vertical});
+    const Cost cost = studio.measure(state, {horizontal, CanvasFormat::vertical});
+    bench::report(name + ", 99th percentile in ms", cost.p99Milliseconds, 8.3);
+    bench::report(name + ", new memory pages a frame", cost.newPages, 20);
 }
 
-void add(const char* name, auto... arguments)
+void add(const char* name, auto function, auto... arguments)
 {
-    benchmark::RegisterBenchmark(name, arguments...)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(name, function, name, arguments...)
+        ->UseManualTime()
+        ->Iterations(300)
+        ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
@@ -195,4 +203,5 @@ int main(int count, char** arguments)
         CameraLook{.background = CameraBackground::blur, .smoothing = 0.7}, 8.0);
     add("both formats in mid-fade", bothFormatsInMidFade);
     benchmark::RunSpecifiedBenchmarks();
+    return bench::printFigures();
 }

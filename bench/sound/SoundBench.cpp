@@ -1,9 +1,9 @@
-// The CPU time that the sound takes, as a percentage of the time that it lasts. The exit status says whether every figure is
-// within its bound.
+// The CPU time that the sound takes, as a percentage of the time that it lasts.
 #include "audio/AudioMaster.h"
 #include "audio/AudioMixer.h"
 #include "audio/AudioPlugins.h"
 #include "audio/VoiceEffects.h"
+#include "common/Figures.h"
 
 #include <benchmark/benchmark.h>
 #include <ctime>
@@ -13,8 +13,6 @@ namespace vellmore {
 namespace {
 
 constexpr int blocks = 3000;
-
-bool allWithinBounds = true;
 
 // A second of notes over noise.
 std::vector<std::shared_ptr<AudioBlock>> material()
@@ -29,7 +27,7 @@ std::vector<std::shared_ptr<AudioBlock>> material()
     return sounds;
 }
 
-void mix(benchmark::State& state, bool withEffects, double boundPercent)
+void mix(benchmark::State& state, const std::string& name, bool withEffects, double boundPercent)
 {
     AudioMixer mixer;
     AudioMaster master;
@@ -58,16 +56,14 @@ void mix(benchmark::State& state, bool withEffects, double boundPercent)
             mixer.mixBlock(hostTicksPerSecond + count * step - AudioMixer::latency);
         }
         const double percent = 100.0 * double(std::clock() - start) / CLOCKS_PER_SEC / toSeconds(blocks * step);
-        state.counters["percent_of_real_time"] = percent;
-        if (percent > boundPercent) {
-            allWithinBounds = false;
-            state.SetLabel("OVER ITS BOUND");
-        }
+        bench::report(name + ", % of real time", percent, boundPercent);
     }
 }
 
-BENCHMARK_CAPTURE(mix, six_inputs_stems_and_master, false, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(mix, with_denoise_pitch_and_radio_recipe, true, 15)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(mix, plain, "six inputs, stems and master", false, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(mix, effects, "the same with denoise, pitch and the radio recipe", true, 15)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vellmore
@@ -76,5 +72,5 @@ int main(int count, char** arguments)
 {
     benchmark::Initialize(&count, arguments);
     benchmark::RunSpecifiedBenchmarks();
-    return vellmore::allWithinBounds ? 0 : 1;
+    return vellmore::bench::printFigures();
 }

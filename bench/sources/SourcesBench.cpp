@@ -1,5 +1,5 @@
 // What taking in pictures costs: a camera frame against the bare conversion, and what a video holds while it plays and after.
-// The exit status says whether every figure is within its bound.
+#include "common/Figures.h"
 #include "platform/devices/RawPicture.h"
 #include "platform/media/VideoPlayback.h"
 #include "support/Support.h"
@@ -19,17 +19,6 @@ constexpr int width = 1920;
 constexpr int height = 1080;
 constexpr double frameBytes = width * height * 4;
 constexpr int rounds = 300;
-
-bool hasMissedABound = false;
-
-void expectAtMost(benchmark::State& state, const char* figure, double value, double bound)
-{
-    state.counters[figure] = value;
-    if (value > bound) {
-        hasMissedABound = true;
-        state.SetLabel(std::string("OVER ITS BOUND: ") + figure);
-    }
-}
 
 double threadSecondsOf(const std::function<void()>& work)
 {
@@ -79,8 +68,9 @@ void cameraFrame(benchmark::State& state)
                 [&] { libyuv::YUY2ToARGB(pixels.data(), width * 2, target->data(), target->stride(), width, height); });
         }
         state.counters["ms"] = ours * 1000 / rounds;
-        expectAtMost(state, "timesBare", ours / bare, 1.5);
-        expectAtMost(state, "framesAllocated", freshFrames() - warm, 0.5);
+        const std::string name = "a 1080p YUY2 BT." + std::to_string(state.range(0)) + " camera frame";
+        bench::report(name + ", times the bare conversion", ours / bare, 1.5);
+        bench::report(name + ", frames allocated in 300", freshFrames() - warm, 0.5);
     }
 }
 BENCHMARK(cameraFrame)->Arg(601)->Arg(709)->Iterations(1);
@@ -112,11 +102,11 @@ void loopingVideo(benchmark::State& state)
                 last = playback.frame(round * hostTicksPerSecond / 30);
             }
             // The pool may still grow to the depth of the queue.
-            expectAtMost(state, "framesAllocated", freshFrames() - warm, 8);
+            bench::report("a looping video, frames allocated in 200", freshFrames() - warm, 8);
         }
         trim();
-        expectAtMost(state, "threadsLeft", threadCount() - threadsBefore, 0);
-        expectAtMost(state, "framesLeft", framesHeld() - heldBefore, 0.25);
+        bench::report("a stopped video, threads left", threadCount() - threadsBefore, 0);
+        bench::report("a stopped video, frames of memory left", framesHeld() - heldBefore, 0.25);
     }
 }
 BENCHMARK(loopingVideo)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -131,5 +121,5 @@ int main(int count, char** arguments)
     benchmark::Initialize(&count, arguments);
     const QCoreApplication application(count, arguments);
     benchmark::RunSpecifiedBenchmarks();
-    return vellmore::test::hasMissedABound;
+    return vellmore::bench::printFigures();
 }

@@ -1,5 +1,6 @@
 // What the open main window costs: its share of a core while the picture runs, and the time that a settings change takes to
 // reach the screen among a hundred scenes. Both are CPU time of the main thread, which does all of the window's work.
+#include "common/Figures.h"
 #include "engine/EngineFixture.h"
 #include "ui/main-window/MainWindow.h"
 #include "ui/support/Ui.h"
@@ -13,14 +14,6 @@
 
 namespace vellmore::test {
 namespace {
-
-bool allWithinBounds = true;
-
-void report(benchmark::State& state, const char* name, double value, double bound)
-{
-    state.counters[name] = value;
-    allWithinBounds &= value < bound;
-}
 
 double cpuSecondsOf(const std::function<void()>& work)
 {
@@ -65,14 +58,14 @@ void openWindow(benchmark::State& state)
     for (auto _ : state) {
         const double closed = shareOfACore();
         present(window);
-        report(state, "added_core_percent", 100 * (shareOfACore() - closed), 10);
+        bench::report("the open window at 30 fps, % of a core added", 100 * (shareOfACore() - closed), 10);
     }
 }
 
 void settingsChange(benchmark::State& state)
 {
     constexpr int changes = 50;
-    constexpr double frameMilliseconds = 1000.0 / 30;
+    constexpr double frameMilliseconds = 33.3;
     Studio studio;
     ui::MainWindow window(*studio.engine);
     present(window);
@@ -83,7 +76,8 @@ void settingsChange(benchmark::State& state)
         }
     };
     for (auto _ : state)
-        report(state, "milliseconds", 1000 * cpuSecondsOf(rename) / changes, frameMilliseconds);
+        bench::report("a settings change reaching the screen among 100 scenes, ms", 1000 * cpuSecondsOf(rename) / changes,
+            frameMilliseconds);
 }
 
 BENCHMARK(openWindow)->Iterations(1)->Unit(benchmark::kSecond);
@@ -105,5 +99,5 @@ int main(int count, char** arguments)
     const QApplication application(count, arguments);
     QApplication::setQuitOnLastWindowClosed(false);
     benchmark::RunSpecifiedBenchmarks();
-    return vellmore::test::allWithinBounds ? 0 : 1;
+    return vellmore::bench::printFigures();
 }

@@ -82,6 +82,11 @@ qint64 Studio::servingProcess()
     return QRegularExpression("pid=(\\d+)").match(listeners).captured(1).toLongLong();
 }
 
+QString Studio::address(const QString& route)
+{
+    return QString("http://127.0.0.1:%1/%2/%3").arg(port).arg(token, route);
+}
+
 Studio::Answer Studio::request(const QString& route)
 {
     QTcpSocket socket;

@@ -24,6 +24,7 @@ public:
     // Of whichever process now answers; 0 when none does.
     static qint64 servingProcess();
 
+    static QString address(const QString& route);
     struct Answer {
         int status = 0;
         QString text;
