@@ -28,13 +28,13 @@ void StudioEngine::createCaptions()
 {
     const auto recogniser = [this](int track) {
         auto captions = std::make_shared<LiveCaptions>(formatText("piste %d", track), scheduler);
-        captions->onPending = [this, track](const QString& text) {
+        captions->onPending = m_lifetime.guard([this, track](const QString& text) {
             if (!text.isEmpty())
                 compositor->setCaption(text, track);
             setCaptionText(text, track);
-        };
-        captions->onSentence = [this, track](const QString& sentence) { captionSentence(sentence, track); };
-        captions->onFailure = [this](const QString& advice) { turnCaptionsOff(advice); };
+        });
+        captions->onSentence = m_lifetime.guard([this, track](const QString& sentence) { captionSentence(sentence, track); });
+        captions->onFailure = m_lifetime.guard([this](const QString& advice) { turnCaptionsOff(advice); });
         return captions;
     };
     captions1 = recogniser(1);

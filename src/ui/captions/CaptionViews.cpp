@@ -155,7 +155,7 @@ View TrackPanel(StudioEngine& engine, int track)
 
 View TrackRow(StudioEngine& engine, int track, Value<QString> name)
 {
-    return Row(3, {Checkbox(std::move(name), trackSwitch(engine, track)), Swatches(engine, track, 14, 2, 6)});
+    return Row(6, {Checkbox(std::move(name), trackSwitch(engine, track)), Swatches(engine, track, 14, 2, 6)});
 }
 
 // Edits a copy, stored on Return and on leaving the screen. A copy that was not edited follows the settings and is never

@@ -1,4 +1,5 @@
 // The strip under the preview: the scene's switches, its add menu, its chips and one inspector. Main thread only.
+#include "ui/captions/CaptionViews.h"
 #include "ui/common/Selection.h"
 #include "ui/editor/EditedFormat.h"
 #include "ui/editor/Editor.h"
@@ -79,6 +80,7 @@ View inspectorOf(StudioEngine& engine, EditorSelection element)
     case Kind::screen:
         return CropControls([&engine] { return L("Recadrer « %@ »", engine.editedFormat().screenSource.label()); },
             edited(engine, &SceneFormat::screenCrop));
+    case Kind::captions: return CaptionInspector(engine);
     case Kind::drawing: return DrawingInspector(engine);
     case Kind::match: return MatchInspector(engine);
     case Kind::guest:

@@ -1,5 +1,6 @@
 // The row under a track's strip: what is done to its sound before the mix. Main thread only.
 #include "engine/StudioEngine.h"
+#include "ui/captions/CaptionViews.h"
 #include "ui/kit/Kit.h"
 #include "ui/side-panels/AudioPanelParts.h"
 #include "ui/side-panels/SoundControls.h"
@@ -81,7 +82,7 @@ View TrackEffects(StudioEngine& engine, int track, Binding<VoicePreset> voice, B
     return Column(6,
         {
             Row(8, {voiceMenu(voice, isLogic), pluginsMenu(engine, track, isLogic)}),
-            Row(10, {denoiseButton(denoise, isLogic)}),
+            Row(10, {denoiseButton(denoise, isLogic), TrackCaptionButton(engine, track)}),
         })
         .font(11)
         .lines(1);

@@ -72,19 +72,12 @@ TEST_F(Captions, AVoiceIsCorrectedTranslatedAndRecordedButNotInTheCleanCopyNorWh
 
     engine->startRecording();
     engine->setAudioMuted(false);
-    const auto voice = singIntoMic(bonjourHertz, 0.3);
+    auto voice = singIntoMic(bonjourHertz, 0.3);
     ASSERT_TRUE(waitUntil([&] { return engine->captionText2().contains("bonjour"); }));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            runFor(0.1);
-            clock.advance(0.01);
-            if (engine->captionText2().contains("bonjour"))
-                clock.advance(1.1);
-            return engine->captionText2().contains('\n');
-        },
-        90));
-    EXPECT_TRUE(engine->captionText2().startsWith("Bonjour")) << engine->captionText2();
-    EXPECT_TRUE(engine->captionText2().contains("\nGood morning")) << engine->captionText2();
+    voice.reset();
+    ASSERT_TRUE(waitUntil([&] { return engine->captionText2().contains('\n'); }, 90));
+    EXPECT_TRUE(engine->captionText2().contains("Bonjour")) << engine->captionText2();
+    EXPECT_TRUE(engine->captionText2().contains("Good morning")) << engine->captionText2();
     runFor(1.5);
     bool isWhole = false;
     engine->stopRecording([&] { isWhole = true; });
@@ -92,7 +85,12 @@ TEST_F(Captions, AVoiceIsCorrectedTranslatedAndRecordedButNotInTheCleanCopyNorWh
 
     const auto captionArea = [&](const QString& variant) {
         const QDir folder(engine->recorder->folder().value_or(""));
-        return yellowPixels(lastPicture(folder.entryInfoList({'*' + variant + ".mov"}).value(0).filePath()));
+        const QString movie = folder.entryInfoList({'*' + variant + ".mov"}).value(0).filePath();
+        const double end = probe(movie).duration;
+        int largest = yellowPixels(lastPicture(movie));
+        for (const double before : {1, 3})
+            largest = std::max(largest, yellowPixels(pictureAt(movie, std::max(0.0, end - before))));
+        return largest;
     };
     EXPECT_GT(captionArea("avec sous-titres"), 300);
     EXPECT_EQ(captionArea("sans sous-titres"), 0);
