@@ -1,4 +1,5 @@
 // The elements panel in the real window: adding, the chips and their menus, and each inspector.
+#include "captions/ToneModel.h"
 #include "support/TestCamera.h"
 #include "ui/editor/EditorFixture.h"
 
@@ -20,14 +21,16 @@ void add(const char* command)
     choose(command);
 }
 
-void chooseOn(const Target& chip, const char* command)
+void chooseOn(const char* chip, const char* command)
 {
+    SCOPED_TRACE(chip);
     rightClick(chip);
     choose(command);
 }
 
 TEST_F(ElementsPanel, EveryKindIsAddedThenRemovedThroughItsOwnChip)
 {
+    writeToneModel(SpeechModels::folder() + "/fr"); // or the captions would offer to download one
     openScene();
     const SceneFormat empty = stored();
     EXPECT_TRUE(isShown("Ajoute ta bannière*"));
@@ -56,7 +59,7 @@ TEST_F(ElementsPanel, EveryKindIsAddedThenRemovedThroughItsOwnChip)
     EXPECT_EQ(engine->selection(), EditorSelection::match());
     chooseOn("Match", "Retirer de cette scène");
     EXPECT_FALSE(engine->selection());
-    chooseOn("Sous-titres en direct*", "Retirer de cette scène");
+    chooseOn("Sous-titres en direct ·*", "Retirer de cette scène");
     chooseOn("Une autre scène affichée*", "Retirer");
     for (const char* chip : {"Image", "Titre du son", "Ton titre"})
         chooseOn(chip, "Supprimer");

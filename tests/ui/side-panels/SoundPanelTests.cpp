@@ -281,7 +281,9 @@ TEST_F(SoundPanels, MusicIsAddedPlayedAndRemovedAndTheCrowdIsChosen)
     choose(AppNames::name("org.mozilla.firefox"));
     slide("Volume du public*", 1);
     click("Couper le public*");
-    EXPECT_TRUE(settings().crowdVoice && settings().crowdMuted && settings().crowdGainDB == 12);
+    EXPECT_TRUE(settings().crowdVoice);
+    EXPECT_TRUE(settings().crowdMuted);
+    EXPECT_EQ(settings().crowdGainDB, 12);
     EXPECT_EQ(settings().crowdApp, "org.mozilla.firefox");
     shoot("music");
 

@@ -46,9 +46,11 @@ void reveal(QWidget* widget)
     for (QWidget* outer = widget; outer && !outer->isWindow(); outer = outer->parentWidget()) {
         if (auto* area = qobject_cast<QScrollArea*>(outer); area && area->widget()->isAncestorOf(widget)) {
             const QPoint centre = widget->mapTo(area->widget(), widget->rect().center());
-            area->ensureVisible(centre.x(), centre.y(), 0, 20);
+            area->ensureVisible(centre.x(), centre.y(), 0, 48); // clear of the hint over the bottom of a list
         }
     }
+    // What scrolling shows or hides (a hint over the bottom of a list) settles before anybody clicks.
+    settleViews();
 }
 
 void activate(QWidget* window)
