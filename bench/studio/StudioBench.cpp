@@ -40,7 +40,11 @@ bool displayShowsStill()
     QScreen& display = *QGuiApplication::primaryScreen();
     const QImage column = display.grabWindow(0, display.size().width() / 2, 0, 1, display.size().height()).toImage();
     for (int y = 0; y < column.height(); ++y) {
-        if (column.pixelColor(0, y) == stillColour)
+        // The window's bilinear filter may take a level or two off a flat colour.
+        const QColor pixel = column.pixelColor(0, y);
+        if (std::abs(pixel.red() - stillColour.red()) + std::abs(pixel.green() - stillColour.green())
+                + std::abs(pixel.blue() - stillColour.blue())
+            <= 6)
             return true;
     }
     return false;

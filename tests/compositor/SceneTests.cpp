@@ -140,6 +140,16 @@ TEST_F(Scene, AnImageAppearsOnceItsFileCanBeRead)
         EXPECT_EQ(boundsOf(drawn(), qRgb(133, 133, 133)), QRect(480, 540, 960, 240));
 }
 
+TEST_F(Scene, AnOpaqueImageKeepsItsColoursExactly)
+{
+    constexpr QRgb colour = qRgb(30, 190, 110);
+    saveOverlay("still.png", colour, {1920, 1080});
+    scene.overlays = {{.file = "still.png", .width = 1, .cover = true}};
+    ASSERT_TRUE(waitUntil([&] { return pixelAt(drawn(), 960, 540) != background; }));
+    for (const CanvasFormat format : {horizontal, vertical})
+        EXPECT_EQ(boundsUnlike(drawn(format), colour), QRect()) << int(format);
+}
+
 TEST_F(Scene, ASceneThatNestsItselfStopsTwoLevelsDown)
 {
     inputs.camera = plain(red);
