@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 extern const bool testsNeedDesktop __attribute__((weak));
@@ -16,6 +18,19 @@ extern "C" const char* __lsan_default_suppressions()
 }
 
 namespace {
+
+// Qt unloads its plug-ins at exit, before LeakSanitizer looks: what they leaked would be put down to no module at all, and
+// could be told apart from our own leaks by no suppression. Keeping every loaded library mapped lets the report name it.
+void keepLibrariesLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* library, size_t, void*) {
+            if (library->dlpi_name && *library->dlpi_name)
+                dlopen(library->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
 
 [[noreturn]] void restartOnPrivateDesktop(int count, char** arguments)
 {
@@ -55,6 +70,7 @@ int main(int count, char** arguments)
     const QApplication application(count, arguments);
     QApplication::setQuitOnLastWindowClosed(false);
     const int status = RUN_ALL_TESTS();
+    keepLibrariesLoaded();
     vellmore::flushLogs();
     return status;
 }
