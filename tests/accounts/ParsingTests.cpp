@@ -37,6 +37,19 @@ TEST(ChatParsing, TwitchLines)
         EXPECT_EQ(shown(ChatParsing::twitchMessage(line)), expected) << line;
 }
 
+TEST(ChatParsing, ChannelNamesCannotStartAnotherCommand)
+{
+    const QString site = "https://www.twitch.tv";
+    const Cases cases{
+        {" Ana ", "ana"},
+        {"https://www.twitch.tv/Ana", "ana"},
+        {"ana\r\nPRIVMSG #other :hi", "anaprivmsg #other :hi"},
+        {"\nana\r", "ana"},
+    };
+    for (const auto& [setting, expected] : cases)
+        EXPECT_EQ(ChatParsing::channelName(setting, site), expected) << setting;
+}
+
 TEST(ChatParsing, KickFrames)
 {
     const QString message = R"({"content":"a","sender":{"username":"u"}})";

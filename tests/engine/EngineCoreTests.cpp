@@ -5,7 +5,6 @@
 #include "base/Log.h"
 #include "capture/CameraCapture.h"
 #include "engine/RenderLoop.h"
-#include "platform/desktop/SystemStatus.h"
 #include "scenes/RunningMedia.h"
 
 namespace vellmore::test {
@@ -16,13 +15,6 @@ using S = AppSettings;
 class EngineCore : public EngineFixture {
 protected:
     Uuid sceneOf(const QString& tab, int index = 0) const { return engine->scenesIn(tab).at(index).id; }
-
-    void machineReports(const desktop::SystemStatus& status)
-    {
-        engine->systemMonitor = std::make_shared<desktop::SystemMonitor>([status] { return status; });
-        ASSERT_TRUE(waitUntil([&] { return engine->systemMonitor->status().has_value(); }));
-        clock.advance(1.1);
-    }
 };
 
 // How many of 100 camera frames, `gap` apart, drive a render at 30 frames per second.

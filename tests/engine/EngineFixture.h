@@ -4,6 +4,7 @@
 #include "engine/Dialogs.h"
 #include "engine/StudioEngine.h"
 #include "model/SettingsStore.h"
+#include "platform/desktop/SystemStatus.h"
 #include "support/Support.h"
 
 namespace vellmore::test {
@@ -52,6 +53,14 @@ protected:
     void startInRealTime(const Prepare& prepare = {}) { startOn(Scheduler::main(), prepare); }
 
     const AppSettings& settings() const { return engine->settings(); }
+
+    // The machine tells of this battery, memory and disk from now on, and the engine's next tick reads it.
+    void machineReports(const desktop::SystemStatus& status)
+    {
+        engine->systemMonitor = std::make_shared<desktop::SystemMonitor>([status] { return status; });
+        ASSERT_TRUE(waitUntil([&] { return engine->systemMonitor->status().has_value(); }));
+        clock.advance(1.1);
+    }
 
     void TearDown() override { stop(); }
 

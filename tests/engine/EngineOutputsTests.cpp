@@ -137,6 +137,20 @@ TEST_F(EngineOutputs, AQuickRestartIgnoresTheOldStreamsAndLeavesTheUsersRecordin
     EXPECT_FALSE(sawStopped);
 }
 
+// Once the battery has ended the live's own recording, one that the user starts again is the user's.
+TEST_F(EngineOutputs, AfterAFlatBatteryTheLiveNoLongerOwnsTheRecording)
+{
+    start(liveTo({Platform::twitch}, true));
+    engine->goLive();
+    ASSERT_TRUE(engine->isRecording());
+    machineReports({.batteryPercent = 5});
+    EXPECT_FALSE(engine->isRecording());
+
+    engine->startRecording();
+    engine->stopLive();
+    EXPECT_TRUE(engine->isRecording());
+}
+
 TEST_F(EngineOutputs, ResumesAnInterruptedLiveOnItsSceneUnlessTheUserQuitsFirst)
 {
     Uuid onAir;
