@@ -2,6 +2,7 @@
 #include "app/AppDelegate.h"
 #include "base/AppInfo.h"
 #include "base/AppPaths.h"
+#include "base/LeakReports.h"
 #include "base/Termination.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/web/WebPage.h"
@@ -20,12 +21,16 @@ int main(int count, char** arguments)
     const QApplication application(count, arguments);
 
     desktop::SingleInstance instance(AppPaths::support());
-    if (!instance.isFirst())
+    if (!instance.isFirst()) {
+        keepLibrariesForLeakReport();
         return 0;
+    }
 
     std::optional<AppDelegate> delegate;
     onTerminationSignal([&] { delegate->terminate(); });
     instance.onLaunchedAgain = [&] { delegate->showMainWindow(); };
     delegate.emplace();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    keepLibrariesForLeakReport();
+    return status;
 }

@@ -18,12 +18,17 @@ std::optional<std::uint32_t> firstNode(const QVariant& streams)
     if (!streams.canConvert<QDBusArgument>())
         return {};
     const auto list = streams.value<QDBusArgument>();
+    // Each begin is ended, or the reader that it makes would never be freed.
+    std::optional<std::uint32_t> node;
     list.beginArray();
-    if (list.atEnd())
-        return {};
-    uint node = 0;
-    list.beginStructure();
-    list >> node;
+    if (!list.atEnd()) {
+        uint first = 0;
+        list.beginStructure();
+        list >> first;
+        list.endStructure();
+        node = first;
+    }
+    list.endArray();
     return node;
 }
 

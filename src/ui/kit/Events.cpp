@@ -32,9 +32,11 @@ void filterEvents(QWidget* widget, std::function<bool(QEvent*)> handle)
     widget->installEventFilter(new Filter(widget, [handle](QWidget&, QEvent* event) { return handle(event); }));
 }
 
-void filterApplicationEvents(QObject* owner, std::function<bool(QWidget&, QEvent*)> handle)
+QObject* filterApplicationEvents(QObject* owner, std::function<bool(QWidget&, QEvent*)> handle)
 {
-    qApp->installEventFilter(new Filter(owner, std::move(handle)));
+    auto* filter = new Filter(owner, std::move(handle));
+    qApp->installEventFilter(filter);
+    return filter;
 }
 
 } // namespace vellmore::ui

@@ -36,10 +36,12 @@ public:
         setAttribute(Qt::WA_NoMousePropagation);
         setContentsMargins(rim, rim, rim, rim);
         filled(this, layersLayout(true), {Scroll(content)});
-        filterApplicationEvents(this, [this](QWidget& receiver, QEvent* event) { return watch(receiver, event); });
+        m_filter = filterApplicationEvents(this, [this](QWidget& receiver, QEvent* event) { return watch(receiver, event); });
         reposition();
         show();
     }
+    // Before the widgets inside go, whose last events would otherwise reach a bubble that is no longer one.
+    ~Bubble() override { delete m_filter; }
 
 private:
     bool watch(QWidget& receiver, QEvent* event)
@@ -149,6 +151,7 @@ private:
     QPointer<QWidget> m_anchor;
     const Edge m_edge;
     Action m_dismiss;
+    QObject* m_filter = nullptr;
     std::optional<Edge> m_shownEdge;
     QPoint m_aim;
 };

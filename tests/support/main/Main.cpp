@@ -1,36 +1,30 @@
 // The entry of every test program. It cuts the process off from the user's own settings, keyring, sound and screen.
+#include "base/LeakReports.h"
 #include "base/Log.h"
 #include "support/Support.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 
-#include <dlfcn.h>
-#include <link.h>
 #include <unistd.h>
 
 extern const bool testsNeedDesktop __attribute__((weak));
 
-// For LeakSanitizer: x265 loses a few kilobytes with every encoder that it opens.
+// For AddressSanitizer: the web engine deletes some of its own objects through a base of the wrong size.
+extern "C" const char* __asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+
+// For LeakSanitizer: x265 loses a few kilobytes with every encoder that it opens, Vosk what it read of a model that it
+// could not load, the web engine what its own threads hold when the process ends, fontconfig the patterns that the web
+// engine asks it for, and libdbus the connection that the desktop portal's client keeps.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libx265\n";
+    return "leak:libx265\nleak:libvosk\nleak:libQt6WebEngineCore\nleak:libfontconfig\nleak:libdbus-1\n";
 }
 
 namespace {
-
-// Qt unloads its plug-ins at exit, before LeakSanitizer looks: what they leaked would be put down to no module at all, and
-// could be told apart from our own leaks by no suppression. Keeping every loaded library mapped lets the report name it.
-void keepLibrariesLoaded()
-{
-    dl_iterate_phdr(
-        [](dl_phdr_info* library, size_t, void*) {
-            if (library->dlpi_name && *library->dlpi_name)
-                dlopen(library->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
 
 [[noreturn]] void restartOnPrivateDesktop(int count, char** arguments)
 {
@@ -70,7 +64,7 @@ int main(int count, char** arguments)
     const QApplication application(count, arguments);
     QApplication::setQuitOnLastWindowClosed(false);
     const int status = RUN_ALL_TESTS();
-    keepLibrariesLoaded();
+    vellmore::keepLibrariesForLeakReport();
     vellmore::flushLogs();
     return status;
 }

@@ -1,0 +1,10 @@
+// For builds with AddressSanitizer: what a plug-in that Qt unloads at exit still held would be reported as a leak of no
+// module at all, which no suppression can tell apart from ours. Elsewhere this does nothing.
+#pragma once
+
+namespace vellmore {
+
+// Call once, as the program ends: every library loaded so far stays mapped until the leak report has been made.
+void keepLibrariesForLeakReport();
+
+} // namespace vellmore
