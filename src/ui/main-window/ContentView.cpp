@@ -7,6 +7,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/main-window/Panels.h"
 #include "ui/main-window/TopBar.h"
+#include "ui/onboarding/OnboardingView.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/sheets/LiveSummaryView.h"
 
@@ -131,7 +132,8 @@ View ContentView(StudioEngine& engine, const WindowCommands& commands)
             studio.padding(0, gap - 3, 0, 0),
         })
                        .padding(20, 0, 20, 16);
-    return withSheets(withSettingsSheet(deselectsOnClickElsewhere(content, engine), engine, showSettings), engine);
+    View withSettings = withSettingsSheet(deselectsOnClickElsewhere(content, engine), engine, showSettings);
+    return withSheets(withOnboardingSheet(withSettings, engine), engine);
 }
 
 } // namespace vellmore::ui
