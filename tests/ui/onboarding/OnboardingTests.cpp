@@ -203,6 +203,40 @@ TEST_F(Onboarding, AProfileIsAppliedOnceForEachShowing)
     EXPECT_EQ(settings().activeScene().name, "Je chante");
 }
 
+TEST_F(Onboarding, TheListsLeaveOutWhatTrackOneAndTheCaptureCardAlreadyUse)
+{
+    const TestCamera card({.name = "Elgato HD60 S"}), face({.name = "Visage"});
+    ASSERT_TRUE(waitUntil([] { return CameraCapture::cameras().size() == 2; }));
+    openAsNewcomer();
+    click("Continuer");
+    const AudioDeviceInfo microphone = AudioCapture::inputDevices().at(0);
+    click("Ce qu'on entend (piste 1)");
+    choose(microphone.name);
+    EXPECT_EQ(settings().audioSource, microphone.id);
+    engine->updateSettings([&](AppSettings& record) { record.micSource = microphone.id; });
+    click("Ton micro pour parler (piste 2)");
+    EXPECT_FALSE(menuTitles().join('\n').contains(microphone.name)) << menuTitles().join(", ");
+    choose("Aucun (ma voix passe déjà par la piste 1)");
+    EXPECT_EQ(settings().micSource, std::nullopt);
+
+    QString cardID, faceID;
+    for (const CameraInfo& camera : CameraCapture::cameras())
+        (camera.name == "Visage" ? faceID : cardID) = camera.id;
+    engine->updateSettings([&](AppSettings& record) {
+        record.cameraID = cardID;
+        record.camera2ID = faceID;
+    });
+    click("Continuer");
+    EXPECT_TRUE(isShown("Carte de capture trouvée : Elgato HD60 S. L'onglet Jeux l'affiche en grand, avec ta caméra en petit."));
+    EXPECT_TRUE(isShown("Visage", find("Ta caméra (celle qui te filme)")));
+    click("Ta caméra (celle qui te filme)");
+    EXPECT_EQ(menuTitles(), (QStringList{"Aucune", "✓ Visage"}));
+    choose("Visage");
+    // The music tab films with camera 1.
+    EXPECT_EQ(settings().cameraID, faceID);
+    lookAt("3-cameras-with-card");
+}
+
 TEST_F(Onboarding, EveryStepFitsALargerWindowToo)
 {
     openAsNewcomer({1440, 900});
