@@ -35,10 +35,13 @@ Task<std::optional<double>> timedUpload(net::HttpRequest request, std::stop_toke
 
 QByteArray testBody()
 {
+    // One draw for all the random bytes: the system's generator is a system call each time.
+    std::vector<quint32> random(bodyBytes / randomEvery / sizeof(quint32));
+    QRandomGenerator::system()->fillRange(random.data(), qsizetype(random.size()));
+    const auto* bytes = reinterpret_cast<const char*>(random.data());
     QByteArray body(bodyBytes, '\0');
-    QRandomGenerator* random = QRandomGenerator::system();
     for (qsizetype at = 0; at < body.size(); at += randomEvery)
-        body[at] = char(random->bounded(256));
+        body[at] = bytes[at / randomEvery];
     return body;
 }
 
