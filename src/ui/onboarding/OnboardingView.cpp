@@ -369,6 +369,7 @@ View stepContent(const Assistant& assistant, int step)
 View OnboardingView(StudioEngine& engine, const Action& dismiss)
 {
     const Assistant assistant{.engine = &engine, .dismiss = dismiss};
+    const State<int> tallest(contentHeight);
     const auto counter = [=] { return QString::number(assistant.step() + 1) + " / " + QString::number(titles.size()); };
     return Column(18,
         {
@@ -381,7 +382,9 @@ View OnboardingView(StudioEngine& engine, const Action& dismiss)
             Column(0, {Rebuild(assistant.step, [=](int step) { return stepContent(assistant, step); })})
                 .align(Qt::AlignTop | Qt::AlignLeft)
                 .fillWidth()
-                .minHeight(contentHeight),
+                .minHeight(tallest)
+                // The buttons stay where they were, under the pointer.
+                .onResize([=](QSize size) { tallest.set(std::max(tallest(), size.height())); }),
             Row(8,
                 {
                     PlainButton(Text("Passer l'assistant"), [=] { assistant.finish(); }).color(Theme::muted),
