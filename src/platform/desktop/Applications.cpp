@@ -177,8 +177,12 @@ std::optional<RunningApp> firstRunning(Predicate accepts)
 QString identify(const QStringList& names)
 {
     QStringList plain;
-    for (const QString& name : names)
+    for (const QString& name : names) {
+        // A well-known identifier may itself end in ".desktop".
+        if (const KnownApplication* known = findKnownApplication(name))
+            return known->id;
         plain << plainName(name);
+    }
     plain.removeAll(QString());
     for (const QString& name : plain) {
         if (const KnownApplication* known = findKnownApplication(name))

@@ -37,6 +37,8 @@ TEST_F(Applications, EveryNameLeadsToOneIdentifier)
         {"trk", "org.example.Tracker", "Traqueur", AppKind::music},
         {"crx_abc", "chrome-abc-Default", "BandLab", AppKind::other},
         {"SomeGame", "somegame", "Somegame", AppKind::other},
+        {"com.tiktok.livestudio.desktop", "com.tiktok.livestudio.desktop", "TikTok LIVE Studio", AppKind::other},
+        {"TikTok LIVE Studio.exe", "com.tiktok.livestudio.desktop", "TikTok LIVE Studio", AppKind::other},
     };
     for (const auto& [name, id, shown, kind] : cases) {
         EXPECT_EQ(applications::identify({"", name}), id);
