@@ -11,6 +11,7 @@
 #include "recording/Recorder.h"
 #include "recording/ReplayBuffer.h"
 #include "recording/TikTokClip.h"
+#include "recording/VirtualMic.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -42,6 +43,7 @@ void StudioEngine::createOutputs()
     recorder = std::make_shared<Recorder>();
     replay = std::make_shared<ReplayBuffer>();
     replayOther = std::make_shared<ReplayBuffer>("Replay autre format");
+    virtualMic = std::make_shared<VirtualMic>();
     m_clipQueue.post(media::probeEncoders);
 }
 

@@ -15,6 +15,7 @@
 #include "live/StreamSession.h"
 #include "recording/Recorder.h"
 #include "recording/ReplayBuffer.h"
+#include "recording/VirtualMic.h"
 
 namespace vellmore {
 namespace {
@@ -31,6 +32,7 @@ HostTime outputTime(HostTime time, const StudioEngine::Shared::State& state)
 struct ProgramSound {
     std::shared_ptr<StudioEngine::Shared> shared;
     std::shared_ptr<AudioMaster> master;
+    std::shared_ptr<VirtualMic> virtualMic;
     std::shared_ptr<Recorder> recorder;
     std::shared_ptr<ReplayBuffer> replay, replayOther;
 
@@ -43,6 +45,7 @@ struct ProgramSound {
         master->process(*block);
 
         const Sound sound = block;
+        virtualMic->push(sound);
         const HostTime time = outputTime(sound->time, state);
         for (const std::shared_ptr<StreamSession>& session : state.sessions)
             session->push(sound, time);
@@ -112,7 +115,7 @@ void StudioEngine::wireSound()
     crowdAudio->onBuffer = std::bind_front(&AudioMixer::pushCrowd, mixer);
     album->onBuffer = std::bind_front(&AudioMixer::pushMusic, mixer);
 
-    mixer->output = ProgramSound{shared, master, recorder, replay, replayOther};
+    mixer->output = ProgramSound{shared, master, virtualMic, recorder, replay, replayOther};
     mixer->stemsOutput = [shared = shared, recorder = recorder](const AudioMixer::Stems& stems) {
         recorder->appendStems(stems.all(), outputTime(stems.main->time, shared->snapshot()));
     };

@@ -49,6 +49,7 @@ class TwitchAccount;
 class UpdateChecker;
 class UsagePing;
 class VideoPlayers;
+class VirtualMic;
 class VoiceChatMute;
 class YouTubeAccount;
 namespace AppNames {
@@ -440,6 +441,15 @@ public:
     // ---- Virtual camera and microphone ----
 
     Published<bool> isVirtualCameraOn;
+    std::shared_ptr<VirtualMic> virtualMic;
+
+    // Both confirm first, and refuse during a live or a recording.
+    void installVirtualMic();
+    void uninstallVirtualDevices();
+    // The microphone's share of turning the virtual camera on or off. Starting also begins the check, every ten
+    // seconds, that the program the camera is meant for listens to the microphone as well.
+    void startVirtualMicrophone();
+    void stopVirtualMicrophone();
 
     // ---- Accounts, chat and alerts ----
 
@@ -644,6 +654,12 @@ private:
     bool m_recordingStartedByLive = false;
 
     // ---- Virtual camera and microphone ----
+
+    void checkVirtualMicIsHeard();
+
+    Timer m_micCheckTimer;
+    bool m_micCheckWarned = false; // once per start of the microphone
+    Timer m_micInstalled;
 
     // ---- Accounts, chat and alerts ----
 
