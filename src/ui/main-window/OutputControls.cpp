@@ -1,6 +1,8 @@
 // The top bar's controls for the outputs other than the live: virtual camera, recording and replay.
 // Main thread only.
+#include "audio/AudioDriverInstaller.h"
 #include "engine/StudioEngine.h"
+#include "recording/VirtualMic.h"
 #include "ui/kit/Kit.h"
 #include "ui/main-window/TopBar.h"
 
@@ -61,6 +63,22 @@ void replayMenu(Menu& menu, StudioEngine& engine)
 }
 
 } // namespace
+
+void virtualMicItem(Menu& menu, StudioEngine& engine)
+{
+    if (AudioDriverInstaller::needsInstall())
+        menu.item("Installer le micro « Vellmore Live Audio »…", [&engine] { engine.installVirtualMic(); });
+    else
+        menu.text("Son du live : micro « Vellmore Live Audio »");
+}
+
+void uninstallVirtualDevicesItem(Menu& menu, StudioEngine& engine, bool ownCameraPresent)
+{
+    if (!VirtualMic::isInstalled() && !ownCameraPresent)
+        return;
+    menu.separator();
+    menu.item("Désinstaller la caméra et le micro Vellmore…", [&engine] { engine.uninstallVirtualDevices(); });
+}
 
 View RecordControl(StudioEngine& engine, BarWidth width)
 {

@@ -22,6 +22,12 @@ View LUTMenu(StudioEngine& engine, BarWidth width);
 View RecordControl(StudioEngine& engine, BarWidth width);
 View ReplayButton(StudioEngine& engine, BarWidth width);
 
+/// The virtual camera menu's line for the microphone: its installation while it is missing or out of date.
+void virtualMicItem(Menu& menu, StudioEngine& engine);
+/// The virtual camera menu's last entry, after a separator: the removal of the studio's own camera and microphone,
+/// while either is present.
+void uninstallVirtualDevicesItem(Menu& menu, StudioEngine& engine, bool ownCameraPresent);
+
 /// A chip's symbol, with its title in the full bar only.
 View chipLabel(const char* symbol, const char* title, BarWidth width);
 /// Medium while `on`, regular otherwise.
