@@ -8,6 +8,7 @@
 #include <QLocalSocket>
 
 #include <csignal>
+#include <set>
 #include <sys/socket.h>
 #include <thread>
 
@@ -29,6 +30,21 @@ const pipewire::Node* device()
     static std::shared_ptr<const pipewire::Graph> graph;
     graph = pipewire::Connection::shared().graph();
     return graph->nodeNamed(VirtualMic::deviceUID);
+}
+
+// Where the node's outputs go, by node name.
+std::multiset<std::string> readersOf(const std::string& name)
+{
+    const auto graph = pipewire::Connection::shared().graph();
+    const pipewire::Node* node = graph->nodeNamed(name);
+    std::multiset<std::string> readers;
+    for (const pipewire::Link& link : graph->links) {
+        const pipewire::Port* from = graph->port(link.outputPort);
+        const pipewire::Port* to = graph->port(link.inputPort);
+        if (node && from && to && from->node == node->id && graph->node(to->node))
+            readers.insert(graph->node(to->node)->name());
+    }
+    return readers;
 }
 
 int nodesNamed(const std::string& name)
@@ -87,6 +103,8 @@ TEST(VirtualMicrophone, InstallsAtOnceCarriesTheSoundCountsOnlyOtherReadersAndUn
             .onStatus = [](const auto&) {},
             .onBlock = std::bind_front(&Listener::add, &heard)});
     EXPECT_TRUE(heard.hears(700, 0.25));
+    EXPECT_EQ(readersOf("vellmore-live-audio-feed"), std::multiset<std::string>({VirtualMic::deviceUID, VirtualMic::deviceUID}))
+        << "the program is not played anywhere else";
     EXPECT_FALSE(VirtualMic::isBeingRead());
 
     auto reader = std::make_unique<ChildProcess>(
