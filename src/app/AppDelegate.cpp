@@ -2,11 +2,15 @@
 
 #include "base/Text.h"
 #include "engine/Dialogs.h"
+#include "ui/help/Help.h"
 
 #include <QCoreApplication>
 
 namespace vellmore {
 namespace {
+
+// Lets the window settle before an alert covers it.
+constexpr double crashOfferDelaySeconds = 2;
 
 // On a thread of its own, since what hangs may be the main thread, waiting for a disk or a device.
 void endProcessAfter(std::chrono::seconds patience)
@@ -24,6 +28,7 @@ AppDelegate::AppDelegate()
     m_mainWindow.onClose = [this] { mainWindowClosed(); };
     m_mainWindow.onQuit = [this] { quit(); };
     showMainWindow();
+    m_crashOffer = m_engine.scheduler.after(crashOfferDelaySeconds, [this] { ui::offerAfterCrash(m_engine); });
 }
 
 void AppDelegate::showMainWindow()

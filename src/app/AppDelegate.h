@@ -26,6 +26,7 @@ private:
     ui::MainWindow m_mainWindow{m_engine};
     ui::FloatingWindows m_floatingWindows{m_engine, &m_mainWindow};
     bool m_isTerminating = false;
+    Timer m_crashOffer;
 };
 
 } // namespace vellmore

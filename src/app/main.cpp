@@ -1,11 +1,13 @@
 // The studio's entry: one instance, one engine, one main window.
 #include "app/AppDelegate.h"
+#include "app/CrashHandler.h"
 #include "base/AppInfo.h"
 #include "base/AppPaths.h"
 #include "base/LeakReports.h"
 #include "base/Termination.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/web/WebPage.h"
+#include "ui/help/ProblemReport.h"
 
 #include <QApplication>
 
@@ -25,6 +27,8 @@ int main(int count, char** arguments)
         keepLibrariesForLeakReport();
         return 0;
     }
+    installCrashHandler(
+        ProblemReport::crashFolder(), ProblemReport::crashPrefix(), ProblemReport::crashExtension, AppInfo::version());
 
     std::optional<AppDelegate> delegate;
     onTerminationSignal([&] { delegate->terminate(); });

@@ -1,4 +1,4 @@
-// Banners, and the twenty actions that reach the studio from hot keys and remote controls. Main thread.
+// Banners, tips, and the twenty actions that reach the studio from hot keys and remote controls. Main thread.
 #include "engine/StudioEngine.h"
 
 #include "platform/desktop/SystemSound.h"
@@ -19,6 +19,20 @@ void StudioEngine::setBanner(std::optional<QString> text)
     banner = std::move(text);
     if (!banner())
         bannerAction = std::nullopt;
+}
+
+std::optional<Tip> StudioEngine::currentTip() const
+{
+    if (!settings().onboardingDone || showOnboarding() || showProblemReport() || isLive())
+        return std::nullopt;
+    return firstUnseenTip(settings().seenTips);
+}
+
+void StudioEngine::dismissTip(Tip tip, bool all)
+{
+    const QStringList seen = all ? allTipsSeen() : withTipSeen(settings().seenTips, tip);
+    if (seen != settings().seenTips)
+        updateSettings([&](AppSettings& record) { record.seenTips = seen; });
 }
 
 void StudioEngine::perform(StudioAction action)

@@ -18,6 +18,7 @@
 #include "model/AppSettings.h"
 #include "model/EditorSelection.h"
 #include "model/FrameRateGovernor.h"
+#include "model/Tip.h"
 
 #include <QRectF>
 
@@ -96,7 +97,12 @@ public:
     Published<bool> showOnboarding;
     Published<bool> showProblemReport;
     Published<bool> crashedLastTime;
-    QString problemReportDraft;
+    QString problemReportDraft; // a first sentence put there by a crash offer
+
+    // The tip to show now: none before the assistant is done, during a live, or while a sheet covers the window.
+    std::optional<Tip> currentTip() const;
+    // Records the tip as seen, or all of them; the next unseen one becomes current.
+    void dismissTip(Tip tip, bool all = false);
 
     void showBanner(const QString& text, bool sound = false, std::optional<BannerAction> action = {}, double seconds = 8);
     // Without sound or delay. Nothing hides the banner, and its button with it.

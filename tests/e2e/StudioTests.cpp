@@ -145,6 +145,25 @@ TEST(Studio, ComesBackOnAirAfterBeingKilledAndNeverLacksASoundTrack)
         EXPECT_NEAR(silence[index].time - silence[index - 1].time, 1024.0 / 48000, 0.002) << index;
 }
 
+TEST(Studio, LeavesADatedBacktraceWhenItDiesOfAFault)
+{
+    Studio studio(Studio::plainSettings());
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    const qint64 pid = studio.process().pid();
+    studio.process().signal(SIGSEGV);
+    EXPECT_EQ(studio.process().wait(), -1); // it still dies of the signal
+    const QDir folder(AppPaths::supportFolder("Rapports de plantage"));
+    const QFileInfoList reports = folder.entryInfoList({"KorviStudio-*.crash"}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1) << folder.entryList().join(", ");
+    const QString name = reports[0].fileName();
+    const QDateTime named = QDateTime::fromString(name.section('-', 1, 4), "yyyy-MM-dd-HHmmss");
+    EXPECT_GE(QDateTime(named.date(), named.time(), Qt::UTC), before) << name;
+    const QString report = QString::fromUtf8(readFile(reports[0].absoluteFilePath()).value_or(""));
+    EXPECT_TRUE(report.contains("Signal : 11 (SIGSEGV)")) << report;
+    EXPECT_TRUE(report.contains(QString::number(pid))) << report;
+    EXPECT_GT(report.section("Pile d'appels :\n", 1).count('\n'), 3) << report;
+}
+
 TEST(Studio, StartsWithoutPipeWireOrKeyringAndSaysWhatIsMissing)
 {
     AppSettings settings = Studio::plainSettings();

@@ -79,8 +79,57 @@ QUrl mailtoUrl(const Email& email)
         + "?subject=" + QUrl::toPercentEncoding(email.subject) + "&body=" + QUrl::toPercentEncoding(email.body));
 }
 
-void composeEmail(const Email& email, std::function<void(bool attached)> done)
+namespace {
+
+/// Runs a helper of the desktop to its end, and tells whether it succeeded. Its output is of no use here.
+void runHelper(const QString& program, const QStringList& arguments, std::function<void(bool)> done)
 {
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        return done(false);
+    auto* process = new QProcess;
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, [process, done](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        done(status == QProcess::NormalExit && code == 0);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, done](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        done(false);
+    });
+    process->start(path, arguments);
+}
+
+/// Every value follows its option, so that none can be taken for one.
+QStringList xdgEmailArguments(const Email& email)
+{
+    QStringList arguments{"--utf8", "--subject", email.subject, "--body", email.body};
+    if (!email.attachment.isEmpty())
+        arguments << "--attach" << QFileInfo(email.attachment).absoluteFilePath();
+    if (!email.recipient.isEmpty())
+        arguments << "--to" << email.recipient;
+    return arguments;
+}
+
+void composeWithoutPortal(const Email& email, const std::function<void(EmailOutcome)>& done)
+{
+    runHelper("xdg-email", xdgEmailArguments(email), [email, done](bool opened) {
+        // It hands the attachment on in a link that most mail programs read, but some ignore.
+        if (opened)
+            return done({.opened = true});
+        runHelper("xdg-open", {mailtoUrl(email).toString(QUrl::FullyEncoded)}, [done](bool linked) { done({.opened = linked}); });
+    });
+}
+
+} // namespace
+
+void composeEmail(const Email& email, std::function<void(EmailOutcome)> done)
+{
+    if (!done)
+        done = [](EmailOutcome) {};
     QVariantMap options{{"subject", email.subject}, {"body", email.body}};
     if (!email.recipient.isEmpty())
         options["address"] = email.recipient;
@@ -96,11 +145,10 @@ void composeEmail(const Email& email, std::function<void(bool attached)> done)
     const auto request = std::make_shared<std::optional<PortalRequest>>();
     request->emplace("Email", "ComposeEmail", QVariantList{QString()}, options,
         [request, email, hasAttachment, done = std::move(done)](const PortalAnswer& answer) {
-            const bool composed = answer.outcome == PortalAnswer::Outcome::granted;
-            if (!composed)
-                openUrl(mailtoUrl(email));
-            if (done)
-                done(hasAttachment && composed);
+            if (answer.outcome == PortalAnswer::Outcome::granted)
+                done({.opened = true, .attached = hasAttachment});
+            else
+                composeWithoutPortal(email, done);
         });
 }
 

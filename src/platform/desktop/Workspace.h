@@ -25,10 +25,15 @@ struct Email {
     QString attachment; ///< A file's path, or empty.
 };
 
-/// Prepares a message in the user's mail program; sending it stays the user's act. `done` is told
-/// whether the attachment went along: when the desktop has no mail service a mailto link is opened,
-/// which carries none.
-void composeEmail(const Email& email, std::function<void(bool attached)> done);
+struct EmailOutcome {
+    bool opened = false; ///< A mail program took the message.
+    bool attached = false; ///< And the attachment with it, for certain.
+};
+
+/// Prepares a message in the user's mail program; sending it stays the user's act. It goes through the
+/// desktop's mail portal, else `xdg-email`, else a mailto link, which carries no attachment. `done` is
+/// told what really happened.
+void composeEmail(const Email& email, std::function<void(EmailOutcome)> done);
 
 /// The message without its attachment, as a link.
 QUrl mailtoUrl(const Email& email);

@@ -5,6 +5,7 @@
 #include "ui/editor/Editor.h"
 #include "ui/editor/ElementMenus.h"
 #include "ui/editor/ElementViews.h"
+#include "ui/help/Help.h"
 #include "ui/kit/Events.h"
 #include "ui/kit/Kit.h"
 #include "ui/side-panels/SoundPanels.h"
@@ -28,12 +29,13 @@ QString platformsText(const AppSettings& settings)
 
 View addMenu(StudioEngine& engine)
 {
-    return MenuButton(
+    const View menu = MenuButton(
         Row(5, {Symbol("plus"), Text("Ajouter"), MenuIndicator()}), [&engine](Menu& menu) { fillAddMenu(menu, engine); })
-        .padding(8, 0)
-        .height(22)
-        .fill(Theme::control, 6)
-        .fixedWidth();
+                          .padding(8, 0)
+                          .height(22)
+                          .fill(Theme::control, 6)
+                          .fixedWidth();
+    return withTip(menu, engine, Tip::add, Edge::top);
 }
 
 View header(StudioEngine& engine)

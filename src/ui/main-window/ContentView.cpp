@@ -4,6 +4,7 @@
 #include "remote/UpdateChecker.h"
 #include "ui/common/Selection.h"
 #include "ui/editor/Editor.h"
+#include "ui/help/Help.h"
 #include "ui/kit/Kit.h"
 #include "ui/main-window/Panels.h"
 #include "ui/main-window/TopBar.h"
@@ -88,9 +89,9 @@ View mainRow(StudioEngine& engine)
 {
     return Row(gap,
         {
-            ScenesPanel(engine).width(190),
-            PreviewPanel(engine),
-            SideColumn(engine).width(300),
+            withTip(ScenesPanel(engine).width(190), engine, Tip::scenes, Edge::trailing),
+            withTip(PreviewPanel(engine), engine, Tip::preview, Edge::top),
+            withTip(SideColumn(engine).width(300), engine, Tip::sound, Edge::leading),
         })
         .align(Qt::AlignTop)
         .fillHeight()
@@ -100,7 +101,7 @@ View mainRow(StudioEngine& engine)
 
 View withSheets(View content, StudioEngine& engine)
 {
-    return content
+    return withProblemReport(content, engine)
         .sheet(
             engine.showGoLiveConfirm, [&engine] { return GoLiveSheet(engine); }, L("Passer en live"))
         .sheet(presence(engine.liveSummary),
@@ -123,7 +124,7 @@ View ContentView(StudioEngine& engine, const WindowCommands& commands)
             mainRow(engine),
             SceneElementsPanel(engine),
             // In a low window with an inspector open, the list scrolls rather than leave the window.
-            Scroll(DestinationList(engine)).hugHeight().priority(-1),
+            Scroll(withTip(DestinationList(engine), engine, Tip::destinations, Edge::top)).hugHeight().priority(-1),
         });
     View content = Column(0,
         {

@@ -2,6 +2,7 @@
 
 #include "engine/StudioEngine.h"
 #include "ui/floating/RemoteControlButton.h"
+#include "ui/help/Help.h"
 #include "ui/kit/Kit.h"
 #include "ui/main-window/Panels.h"
 
@@ -58,13 +59,14 @@ View floatingRemoteButton(StudioEngine& engine, BarWidth width)
 
 View goLiveButton(StudioEngine& engine)
 {
-    return PlainButton(
+    const View button = PlainButton(
         Text([&engine] { return engine.isLive() ? "Arrêter le live" : "Passer en live"; }), [&engine] { engine.requestLive(); })
-        .weight(Weight::medium)
-        .color(Theme::white)
-        .padding(16, 8)
-        .fill([&engine] { return engine.isLive() ? Theme::line : Theme::live; }, 8)
-        .shortcut("Ctrl+Shift+L");
+                            .weight(Weight::medium)
+                            .color(Theme::white)
+                            .padding(16, 8)
+                            .fill([&engine] { return engine.isLive() ? Theme::line : Theme::live; }, 8)
+                            .shortcut("Ctrl+Shift+L");
+    return withTip(button, engine, Tip::goLive, Edge::bottom);
 }
 
 Views buttons(StudioEngine& engine, BarWidth width, const Binding<bool>& showSettings)

@@ -3,6 +3,7 @@
 #include "capture/CameraCapture.h"
 #include "engine/StudioEngine.h"
 #include "ui/floating/PhoneRemoteSection.h"
+#include "ui/help/Help.h"
 #include "ui/kit/Kit.h"
 #include "ui/settings/Sections.h"
 #include "ui/settings/StreamKeyDrafts.h"
@@ -75,6 +76,7 @@ Views sections(StudioEngine& engine, SettingsTab tab, const Opening& opening)
             Section({}, {Button("Relancer l'assistant de démarrage", opening.relaunchAssistant)}),
             SettingsHistorySection(engine),
             ScenePackSection(engine),
+            AboutSection(engine),
         };
     }
     return {};

@@ -48,20 +48,40 @@ TEST(Workspace, NothingOpenedCanPassForAnOption)
     EXPECT_EQ(opener.take(), QDir::current().filePath("--manual"));
 }
 
-TEST(Workspace, MailCarriesItsAttachmentOrSaysThatItCouldNot)
+TEST(Workspace, MailSaysWhetherItOpenedAndWhetherTheAttachmentWentAlong)
 {
-    const Opener opener;
-    const Email email{"aide@example.org", "Problème", "a&b=c\n100 %", scratchFolder() + "/rapport.zip"};
+    const Email email{"aide@example.org", "Problème", "a&b=c\n100 % -n", scratchFolder() + "/rapport.zip"};
     put(email.attachment, "zip");
-    std::optional<bool> attached;
-    composeEmail(email, [&](bool result) { attached = result; });
-    const QUrl link(opener.take());
-    EXPECT_EQ(link.path(), email.recipient);
-    EXPECT_EQ(QUrlQuery(link).queryItemValue("body", QUrl::FullyDecoded), email.body);
-    EXPECT_EQ(attached, false);
+    std::optional<EmailOutcome> outcome;
+    const auto compose = [&] {
+        outcome.reset();
+        composeEmail(email, [&](EmailOutcome result) { outcome = result; });
+    };
+
+    // Without a portal, xdg-email hands the opener a link that names the attachment, which not every program reads.
+    const Opener opener;
+    compose();
+    const QUrlQuery link(QUrl(opener.take()));
+    EXPECT_EQ(link.queryItemValue("to", QUrl::FullyDecoded), email.recipient);
+    EXPECT_EQ(link.queryItemValue("body", QUrl::FullyDecoded).remove('\r'), email.body); // it ends lines as mail does
+    EXPECT_EQ(link.queryItemValue("attach", QUrl::FullyDecoded), email.attachment);
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_TRUE(outcome->opened);
+    EXPECT_FALSE(outcome->attached);
+
+    // A desktop that can open no mail program is not told that the message is ready.
+    const QString refusing = scratchFolder();
+    put(refusing + "/xdg-open", "#!/bin/sh\nexit 4\n");
+    QFile::setPermissions(refusing + "/xdg-open", QFile::ReadOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", refusing.toLocal8Bit() + ':' + path);
+    compose();
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_FALSE(outcome->opened);
+    qputenv("PATH", path);
 
     BusService portal("org.freedesktop.portal.Desktop");
-    composeEmail(email, [&](bool result) { attached = result; });
+    compose();
     const QDBusMessage call = portal.take("ComposeEmail");
     portal.grant(call);
     const auto options = qdbus_cast<QVariantMap>(call.arguments()[1]);
@@ -69,7 +89,8 @@ TEST(Workspace, MailCarriesItsAttachmentOrSaysThatItCouldNot)
     const auto files = qdbus_cast<QList<QDBusUnixFileDescriptor>>(options["attachment_fds"]);
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(readFile(QString("/proc/self/fd/%1").arg(files[0].fileDescriptor())), "zip");
-    EXPECT_TRUE(waitUntil([&] { return attached == true; }));
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_TRUE(outcome->opened && outcome->attached);
 }
 
 TEST(AwakeActivity, HoldsItsInhibitorsExactlyAsLongAsItLives)
