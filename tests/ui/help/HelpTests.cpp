@@ -108,6 +108,7 @@ TEST_F(Help, TheReportArchivesTheLogsTheNewestCrashAndASummaryAndNoSecret)
     openReport();
     EXPECT_EQ(engine->currentTip(), std::nullopt);
     EXPECT_TRUE(isShown("aide@vellmore.example"));
+    screenshot(reportSheet(), "help-report-empty");
     type("Description du problème", "\n abcd \n");
     EXPECT_FALSE(canPrepare());
     type("Description du problème", "Le son coupe deux fois. ");
@@ -180,7 +181,7 @@ TEST_F(Help, AnArchiveOrAnEMailThatFailedIsNeverCalledReady)
     EXPECT_EQ(engine->alert(), "Impossible de créer le rapport.");
     EXPECT_FALSE(isShown("L'e-mail est prêt*"));
     EXPECT_FALSE(isShown("*sur ton Bureau*")); // there is no archive to attach
-    screenshot(window.get(), "help-report-failed");
+    screenshot(reportSheet(), "help-report-failed");
 }
 
 TEST_F(Help, TheUncleanExitPromptWaitsForTheAssistantAndPrefillsTheReportOnce)
@@ -292,10 +293,18 @@ TEST_F(Help, TipsStepThroughTheirElementsAndCanBeSkippedOrSeenAgain)
             engine->isLive = false;
             ASSERT_TRUE(waitUntil([] { return showsTip(3); }));
         }
-        if (tip == Tip::destinations)
+        if (tip == Tip::goLive)
             break;
         click("Suivant");
     }
+    // In the smallest window too, the last bubble stays whole and in sight.
+    resizeWindow({1024, 680});
+    ASSERT_TRUE(waitUntil([] { return showsTip(6); }));
+    const QWidget* bubble = find("Passer les astuces")->parentWidget();
+    while (bubble->parentWidget() != window.get())
+        bubble = bubble->parentWidget();
+    EXPECT_TRUE(window->rect().contains(bubble->geometry())) << bubble->geometry().x() << ',' << bubble->geometry().y();
+    screenshot(window.get(), "help-tip-goLive-small");
     click("Passer les astuces");
     EXPECT_EQ(settings().seenTips, (QStringList{"scenes", "preview", "add", "sound", "destinations", "goLive"}));
     settleViews();
