@@ -1,5 +1,6 @@
 // The help around the main window, clicked through as a user would: the problem report with its real archive and mail
 // program, the two offers after a crash, the tips and the about block.
+#include "accounts/Keychain.h"
 #include "base/AppInfo.h"
 #include "base/AppPaths.h"
 #include "base/UserDefaults.h"
@@ -21,6 +22,7 @@ namespace {
 
 const QString streamKey = QStringLiteral("live_4815162342_secret");
 const QString remoteToken = QStringLiteral("remote-token-0c1d2e");
+const QString accountToken = QStringLiteral("oauth-access-9f8e7d6c");
 
 void put(const QString& path, const QByteArray& content, const QDateTime& modified = {})
 {
@@ -89,6 +91,7 @@ TEST_F(Help, TheReportArchivesTheLogsTheNewestCrashAndASummaryAndNoSecret)
     put(AppPaths::support() + "/camera-debug.log",
         "camera 1 ok\nsent with key " + streamKey.toUtf8() + " to " + remoteToken.toUtf8());
     put(AppPaths::support() + "/captions-debug.log", "ce que tu as dit");
+    put(AppPaths::support() + "/accounts-debug.log", "refreshed " + accountToken.toUtf8());
     put(AppPaths::support() + "/notes.txt", "not a log");
     put(crashReport("-old.crash"), "old", now.addDays(-2));
     put(crashReport("-newest.crash"), "newest", now.addSecs(-60));
@@ -97,6 +100,7 @@ TEST_F(Help, TheReportArchivesTheLogsTheNewestCrashAndASummaryAndNoSecret)
     put(ProblemReport::crashFolder() + "/SomeoneElse-newer.crash", "another program", now);
     open([](AppSettings& initial) { initial.remoteToken = remoteToken; });
     engine->storeStreamKey(streamKey, Platform::twitch);
+    ASSERT_FALSE(Keychain::setSecret(accountToken, "twitch.access"));
 
     // An earlier archive of the same name must be replaced, not passed off as this one.
     const QString title = ProblemReport::title(clock.date());
@@ -139,9 +143,11 @@ TEST_F(Help, TheReportArchivesTheLogsTheNewestCrashAndASummaryAndNoSecret)
             << name;
     EXPECT_FALSE(entries.contains(top + "captions-debug.log"));
     for (const auto& [name, content] : entries) {
-        EXPECT_FALSE(content.contains(streamKey.toUtf8()) || content.contains(remoteToken.toUtf8())) << name;
+        for (const QString& secret : {streamKey, remoteToken, accountToken})
+            EXPECT_FALSE(content.contains(secret.toUtf8())) << name;
         EXPECT_FALSE(content.contains("ce que tu as dit")) << name;
     }
+    EXPECT_EQ(entries.at(top + "accounts-debug.log"), "refreshed [masqué]");
     EXPECT_TRUE(entries.at(top + "camera-debug.log").startsWith("camera 1 ok\nsent with key [masqué] to [masqué]"));
     const QStringList summary = QString::fromUtf8(entries.at(top + "à lire.txt")).split('\n');
     ASSERT_GE(summary.size(), 8);
