@@ -353,6 +353,10 @@ TEST_F(Help, TheAboutBlockShowsTheVersionTheDocumentsAndTheGuide)
     EXPECT_TRUE(settings().seenTips.isEmpty());
     click("Signaler un problème…");
     EXPECT_TRUE(engine->showProblemReport());
+    ASSERT_TRUE(waitUntil([] { return isShown("Préparer l'e-mail"); }));
+    screenshot(reportSheet(), "help-report-from-settings");
+    click("Annuler");
+    EXPECT_TRUE(isOpen());
 }
 
 } // namespace
