@@ -42,8 +42,7 @@ QString versionOrUnknown()
 
 QString systemName()
 {
-    return QSysInfo::kernelType().replace(0, 1, QSysInfo::kernelType().left(1).toUpper()) + ' ' + QSysInfo::kernelVersion()
-        + " · " + QSysInfo::prettyProductName();
+    return "Linux " + QSysInfo::kernelVersion() + " · " + QSysInfo::prettyProductName();
 }
 
 QStringList secretsOf(const StudioEngine& engine)
@@ -169,7 +168,7 @@ Failure assemble(const Assembly& assembly)
     const auto add = [&](const QString& path, const QString& name) -> Failure {
         const auto content = readFile(path, largestFile);
         if (!content)
-            return L("Impossible de lire %@.", name);
+            return "cannot read " + name;
         items.push_back({.name = top + name, .bytes = masked(*content, assembly.secrets)});
         return std::nullopt;
     };
@@ -199,7 +198,7 @@ Failure assemble(const Assembly& assembly)
            });
     const auto bytes = readFile(draft, largestFile * 8);
     if (!isWhole || !bytes)
-        return L("L'archive relue ne correspond pas à ce qui a été écrit.");
+        return QStringLiteral("the archive read back differs from what was written");
     QDir().mkpath(QFileInfo(assembly.destination).path());
     return writeFileAtomically(assembly.destination, *bytes, FileAccess::ownerOnly);
 }
@@ -236,7 +235,6 @@ void send(StudioEngine& engine, const QString& description, bool attachLogs, con
     if (!attachLogs)
         return compose(ArchiveOutcome{});
 
-    flushLogs();
     const QString name = title(engine.scheduler.date());
     const Assembly assembly{
         .title = name,
@@ -247,6 +245,7 @@ void send(StudioEngine& engine, const QString& description, bool attachLogs, con
         .secrets = secretsOf(engine),
     };
     queue().post([assembly, compose] {
+        flushLogs(); // so that the logs hold what led here
         const Failure failure = assemble(assembly);
         if (failure)
             appendLog("report-debug.log", "archive not made: " + *failure);

@@ -70,8 +70,8 @@ struct Outcome {
     bool isSuccess = false; // a mail program has the message
     bool archiveFailed = false; // it was asked for, and could not be made
 };
-// Makes the archive when asked, then hands the e-mail to the mail program. `done` tells what really happened, on the main
-// thread, unless `engine` is gone by then.
+// Makes the archive when asked, then hands the e-mail to the mail program. `done` tells what really happened, later, on the
+// main thread; the engine is not used after this returns.
 void send(StudioEngine& engine, const QString& description, bool attachLogs, const QString& recipient,
     std::function<void(Outcome)> done);
 
