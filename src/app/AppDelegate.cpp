@@ -3,6 +3,7 @@
 #include "base/Text.h"
 #include "engine/Dialogs.h"
 #include "ui/help/Help.h"
+#include "recording/VirtualCamera.h"
 
 #include <QCoreApplication>
 
@@ -29,6 +30,22 @@ AppDelegate::AppDelegate()
     m_mainWindow.onQuit = [this] { quit(); };
     showMainWindow();
     m_crashOffer = m_engine.scheduler.after(crashOfferDelaySeconds, [this] { ui::offerAfterCrash(m_engine); });
+    activateCameraProgram();
+}
+
+void AppDelegate::activateCameraProgram()
+{
+    CameraExtensionInstaller& installer = CameraExtensionInstaller::shared();
+    if (!installer.isBundled())
+        return;
+    const auto isRunning = [] { return VirtualCamera::deviceName() == VirtualCamera::ownDeviceName; };
+    if (isRunning())
+        installer.activate();
+    else
+        m_cameraCheck = m_engine.scheduler.after(3, [&installer, isRunning] {
+            if (isRunning())
+                installer.activate();
+        });
 }
 
 void AppDelegate::showMainWindow()

@@ -20,6 +20,8 @@ public:
 
 private:
     void mainWindowClosed();
+    // A camera program already running is replaced by this studio's copy, at once or 3 s later.
+    void activateCameraProgram();
     bool isBusy() const { return m_engine.isLive() || m_engine.isRecording(); }
 
     StudioEngine m_engine;
@@ -27,6 +29,7 @@ private:
     ui::FloatingWindows m_floatingWindows{m_engine, &m_mainWindow};
     bool m_isTerminating = false;
     Timer m_crashOffer;
+    Timer m_cameraCheck;
 };
 
 } // namespace vellmore

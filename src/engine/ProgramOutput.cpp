@@ -7,6 +7,7 @@
 #include "live/StreamSession.h"
 #include "recording/Recorder.h"
 #include "recording/ReplayBuffer.h"
+#include "recording/VirtualCamera.h"
 
 namespace vellmore {
 namespace {
@@ -109,6 +110,11 @@ void ProgramOutput::renderFormat(CanvasFormat format, const State& state, const 
         m_engine.replay->append(main);
     if (format == state.replayOtherFormat)
         m_engine.replayOther->append(main);
+    if (format == state.virtualCamera) {
+        // The outside camera takes landscape frames only.
+        const bool isPillarboxed = format == CanvasFormat::vertical && m_engine.virtualCamera->usesOBS();
+        m_engine.virtualCamera->send(isPillarboxed ? VirtualCamera::pillarbox(main) : main);
+    }
 
     if (format != state.previewFormat)
         return;

@@ -12,6 +12,7 @@
 #include "recording/ReplayBuffer.h"
 #include "recording/TikTokClip.h"
 #include "recording/VirtualMic.h"
+#include "recording/VirtualCamera.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -44,6 +45,7 @@ void StudioEngine::createOutputs()
     replay = std::make_shared<ReplayBuffer>();
     replayOther = std::make_shared<ReplayBuffer>("Replay autre format");
     virtualMic = std::make_shared<VirtualMic>();
+    virtualCamera = std::make_shared<VirtualCamera>();
     m_clipQueue.post(media::probeEncoders);
 }
 
@@ -57,6 +59,7 @@ void StudioEngine::stopOutputs(std::function<void()> finished)
     m_clipStop.request_stop();
     endLiveForQuit(oneDone);
     setReplay(false);
+    setVirtualCamera(false);
     stopRecording(oneDone); // also while idle: the files of a recording just stopped may still be open
 }
 
@@ -239,6 +242,36 @@ void StudioEngine::exportClip(const QString& source, const QString& clip)
 void StudioEngine::openRecordingsFolder()
 {
     desktop::openFile(AppPaths::recordings());
+}
+
+void StudioEngine::setVirtualCamera(bool on)
+{
+    if (on) {
+        CameraExtensionInstaller::shared().onStatus = m_lifetime.guard([this](const std::optional<QString>& text) {
+            if (text && !text->isEmpty())
+                alert = *text;
+        });
+        const VirtualCamera::State state = virtualCamera->start();
+        if (state.kind == VirtualCamera::State::Kind::unavailable) {
+            alert = state.reason;
+            return;
+        }
+    } else {
+        virtualCamera->stop();
+    }
+    const std::optional<CanvasFormat> format = on ? std::optional(settings().virtualCameraFormat) : std::nullopt;
+    shared->update([&](Shared::State& state) { state.virtualCamera = format; });
+    isVirtualCameraOn = on;
+    stayAwake();
+}
+
+void StudioEngine::setVirtualCamera(CanvasFormat format)
+{
+    updateSettings([&](AppSettings& record) { record.virtualCameraFormat = format; });
+    if (isVirtualCameraOn())
+        shared->update([&](Shared::State& state) { state.virtualCamera = format; });
+    else
+        setVirtualCamera(true);
 }
 
 } // namespace vellmore

@@ -51,6 +51,7 @@ class UpdateChecker;
 class UsagePing;
 class VideoPlayers;
 class VirtualMic;
+class VirtualCamera;
 class VoiceChatMute;
 class YouTubeAccount;
 namespace AppNames {
@@ -446,6 +447,7 @@ public:
 
     // ---- Virtual camera and microphone ----
 
+    std::shared_ptr<VirtualCamera> virtualCamera;
     Published<bool> isVirtualCameraOn;
     std::shared_ptr<VirtualMic> virtualMic;
 
@@ -456,6 +458,11 @@ public:
     // seconds, that the program the camera is meant for listens to the microphone as well.
     void startVirtualMicrophone();
     void stopVirtualMicrophone();
+
+    // A camera that cannot start says why through `alert`.
+    void setVirtualCamera(bool on);
+    // Stores the format, and turns the camera on in it when it is off.
+    void setVirtualCamera(CanvasFormat format);
 
     // ---- Accounts, chat and alerts ----
 

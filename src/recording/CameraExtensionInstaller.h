@@ -1,0 +1,51 @@
+// Installs the camera program for the user: an autostart entry that starts it with each session, and the program started
+// now. A copy already running from another place, or started by another entry, is replaced. Nothing here needs a password
+// or an approval. Main thread only.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace vellmore {
+
+class CameraExtensionInstaller {
+public:
+    struct Paths {
+        QString program; // the camera program to install
+        QString sender; // the studio whose frames it accepts
+        QString autostartFolder;
+    };
+    // The program beside the running studio, and the desktop's autostart folder.
+    static Paths defaultPaths();
+    static CameraExtensionInstaller& shared();
+
+    explicit CameraExtensionInstaller(Paths paths);
+
+    static constexpr const char* identifier = "com.vellmore.live.camera";
+
+    // A text to show, or none when the request ended without anything to say. Replaced by whoever needs the next outcome.
+    std::function<void(std::optional<QString>)> onStatus;
+
+    const Paths& paths() const { return m_paths; }
+    // Whether this studio ships with the camera program.
+    bool isBundled() const;
+    QString entryPath() const;
+
+    // Writes the entry and starts the program, replacing another copy; nothing happens when this one already runs.
+    void activate();
+    // Removes the entry and stops the program.
+    void deactivate();
+
+    // The running camera program of this user, found through its socket: its process, or 0.
+    static int runningProgram();
+
+private:
+    QString entryText() const;
+    void report(std::optional<QString> text);
+
+    Paths m_paths;
+};
+
+} // namespace vellmore
