@@ -101,7 +101,7 @@ void CameraDevice::Impl::format(pw_stream* handle, const spa_pod& pod)
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(memory.data(), std::uint32_t(memory.size()));
     const spa_pod* wishes[] = {
         static_cast<const spa_pod*>(spa_pod_builder_add_object(&builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers,
-            SPA_PARAM_BUFFERS_buffers, SPA_POD_CHOICE_RANGE_Int(4, 2, 8), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1),
+            SPA_PARAM_BUFFERS_buffers, SPA_POD_CHOICE_RANGE_Int(8, 2, 16), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1),
             SPA_PARAM_BUFFERS_size, SPA_POD_Int(stride * size.height()), SPA_PARAM_BUFFERS_stride, SPA_POD_Int(stride),
             SPA_PARAM_BUFFERS_dataType, SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr)))),
         static_cast<const spa_pod*>(spa_pod_builder_add_object(&builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta,
@@ -158,7 +158,7 @@ void CameraDevice::Impl::process(pw_stream* handle)
 {
     pw_buffer* buffer = pw_stream_dequeue_buffer(handle);
     if (!buffer)
-        return;
+        return; // all of them are with viewers: this tick is skipped
     spa_data& data = buffer->buffer->datas[0];
     const QSize size = frameSizes[std::size_t(index)];
     const int stride = size.width() * 4;

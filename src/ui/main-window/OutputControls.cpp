@@ -3,6 +3,7 @@
 #include "audio/AudioDriverInstaller.h"
 #include "engine/StudioEngine.h"
 #include "recording/VirtualMic.h"
+#include "recording/VirtualCamera.h"
 #include "ui/kit/Kit.h"
 #include "ui/main-window/TopBar.h"
 
@@ -62,6 +63,25 @@ void replayMenu(Menu& menu, StudioEngine& engine)
     menu.item(isOn ? "Désactiver le replay" : "Activer le replay", [=, &engine] { engine.setReplay(!isOn); });
 }
 
+void virtualCameraMenu(Menu& menu, StudioEngine& engine)
+{
+    const bool isOn = engine.isVirtualCameraOn();
+    const CanvasFormat current = engine.settings().virtualCameraFormat;
+    const auto formatItem = [&](CanvasFormat format, const char* title, const char* symbol) {
+        const bool isChosen = isOn && current == format;
+        menu.item(title, [&engine, format] { engine.setVirtualCamera(format); }).symbol(isChosen ? "checkmark" : symbol);
+    };
+    formatItem(CanvasFormat::horizontal, "16:9 · Zoom, Discord, OBS…", "rectangle");
+    formatItem(CanvasFormat::vertical, "9:16 · TikTok LIVE Studio (live vertical)", "rectangle.portrait");
+    menu.separator();
+    virtualMicItem(menu, engine);
+    if (isOn) {
+        menu.separator();
+        menu.item("Arrêter la caméra virtuelle", [&engine] { engine.setVirtualCamera(false); });
+    }
+    uninstallVirtualDevicesItem(menu, engine, VirtualCamera::deviceName() == VirtualCamera::ownDeviceName);
+}
+
 } // namespace
 
 void virtualMicItem(Menu& menu, StudioEngine& engine)
@@ -78,6 +98,33 @@ void uninstallVirtualDevicesItem(Menu& menu, StudioEngine& engine, bool ownCamer
         return;
     menu.separator();
     menu.item("Désinstaller la caméra et le micro Vellmore…", [&engine] { engine.uninstallVirtualDevices(); });
+}
+
+View VirtualCameraMenu(StudioEngine& engine)
+{
+    const auto isOn = [&engine] { return engine.isVirtualCameraOn(); };
+    const auto chip = [&engine, isOn](bool on) {
+        View label = Row(4,
+            {
+                Symbol("web.camera"),
+                on ? Text([&engine] { return ratio(engine.settings().virtualCameraFormat); }).font(11, Weight::medium) : View(),
+            })
+                         .font(13);
+        return Chip(MenuButton(label.padding(on ? 8 : 0, 0), [&engine](Menu& menu) { virtualCameraMenu(menu, engine); }), isOn)
+            .minWidth(34)
+            .minHeight(30)
+            .align(Qt::AlignCenter);
+    };
+    return When(
+        isOn, [=] { return chip(true); }, [=] { return chip(false); })
+        .name("Caméra virtuelle")
+        .help([=, &engine] {
+            return isOn() ? L("Caméra virtuelle active en %@ : choisis « %@ » dans Zoom, Discord, TikTok LIVE Studio… (clic pour "
+                              "changer ou arrêter)",
+                       ratio(engine.settings().virtualCameraFormat), VirtualCamera::deviceName())
+                          : L("Caméra virtuelle : utilise ton rendu Vellmore Live comme webcam, en 16:9 (Zoom, Discord…) ou en "
+                              "9:16 (TikTok LIVE Studio)");
+        });
 }
 
 View RecordControl(StudioEngine& engine, BarWidth width)

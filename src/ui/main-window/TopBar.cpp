@@ -83,6 +83,7 @@ Views buttons(StudioEngine& engine, BarWidth width, const Binding<bool>& showSet
         cutoutButton(engine, width),
         SmoothingButton(engine),
         LUTMenu(engine, width),
+        VirtualCameraMenu(engine),
         RecordControl(engine, width),
         floatingRemoteButton(engine, width),
         ReplayButton(engine, width),

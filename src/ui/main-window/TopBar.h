@@ -19,6 +19,7 @@ View TopBarStatus(StudioEngine& engine);
 View HealthButton(StudioEngine& engine);
 View SmoothingButton(StudioEngine& engine);
 View LUTMenu(StudioEngine& engine, BarWidth width);
+View VirtualCameraMenu(StudioEngine& engine);
 View RecordControl(StudioEngine& engine, BarWidth width);
 View ReplayButton(StudioEngine& engine, BarWidth width);
 
