@@ -69,6 +69,7 @@ int main(int argc, char** argv)
     server = &sink;
     sink.setWatched(device.isWatched());
 
+    std::signal(SIGPIPE, SIG_IGN); // a loopback device that goes is noticed by its write
     if (pipe2(quitPipe, O_CLOEXEC) == 0) {
         std::signal(SIGTERM, quitOnSignal);
         std::signal(SIGINT, quitOnSignal);

@@ -2,10 +2,12 @@
 #include "camera-extension/CameraDevice.h"
 #include "camera-extension/WaitingCard.h"
 #include "platform/devices/FrameWire.h"
+#include "platform/devices/LoopbackCamera.h"
 #include "platform/devices/PictureFit.h"
 #include "support/CameraViewer.h"
 #include "support/Pictures.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -164,6 +166,45 @@ TEST(Fit, ScalesToTheLargerSizeThatFitsWithBlackBars)
     EXPECT_TRUE(shows(landscape, 700, 540, 0xffff0000));
     EXPECT_TRUE(shows(landscape, 1200, 540, 0xff0000ff));
     EXPECT_TRUE(shows(landscape, 1300, 540, 0xff000000, 0));
+}
+
+TEST(Loopback, WritesEachFrameAsOneYUYVPicture)
+{
+    // A pipe stands in for the device, which needs a kernel module that cannot be loaded here.
+    std::array<int, 2> pipe{};
+    ASSERT_EQ(pipe2(pipe.data(), O_CLOEXEC), 0);
+    const QSize size(4, 2);
+    LoopbackWriter writer(pipe[1], size);
+    // White and black on the first row, red on the second.
+    const std::array<QRgb, 8> pixels{
+        0xffffffff, 0xffffffff, 0xff000000, 0xff000000, 0xffff0000, 0xffff0000, 0xffff0000, 0xffff0000};
+    ASSERT_TRUE(writer.write(reinterpret_cast<const std::uint8_t*>(pixels.data()), 16));
+    std::array<std::uint8_t, 17> packed{};
+    ASSERT_EQ(read(pipe[0], packed.data(), packed.size()), 16);
+    const auto near = [](int found, int expected) { return std::abs(found - expected) <= 2; };
+    // Y0 U Y1 V: white, black, then red in BT.601's limited range.
+    EXPECT_TRUE(near(packed[0], 235) && near(packed[2], 235) && near(packed[1], 128) && near(packed[3], 128));
+    EXPECT_TRUE(near(packed[4], 16) && near(packed[6], 16) && near(packed[5], 128) && near(packed[7], 128));
+    EXPECT_TRUE(near(packed[8], 82) && near(packed[9], 90) && near(packed[11], 240)) << int(packed[8]) << ' ' << int(packed[9]);
+    close(pipe[0]);
+    std::signal(SIGPIPE, SIG_IGN); // as the camera program does
+    EXPECT_FALSE(writer.write(reinterpret_cast<const std::uint8_t*>(pixels.data()), 16)); // the reader went
+}
+
+TEST(Loopback, FindsTheDeviceByItsCardName)
+{
+    const QString folder = scratchFolder();
+    for (const auto& [device, card] : std::vector<std::pair<QString, QString>>{
+             {"video0", "Integrated Camera"}, {"video4", "Vellmore Live Camera"}, {"video2", "OBS Virtual Camera"}}) {
+        ASSERT_TRUE(QDir().mkpath(folder + '/' + device));
+        QFile name(folder + '/' + device + "/name");
+        ASSERT_TRUE(name.open(QIODevice::WriteOnly));
+        name.write((card + '\n').toUtf8());
+    }
+    EXPECT_EQ(findLoopbackDevice("Vellmore Live Camera", folder.toStdString()), "/dev/video4");
+    EXPECT_EQ(findLoopbackDevice("OBS Virtual Camera", folder.toStdString()), "/dev/video2");
+    EXPECT_EQ(findLoopbackDevice("Vellmore", folder.toStdString()), "");
+    EXPECT_EQ(findLoopbackDevice("Vellmore Live Camera", "/no/such/folder"), "");
 }
 
 TEST(Pump, ServesAPictureForUnderASecondAndTheNearestRate)
