@@ -29,6 +29,8 @@ public:
     std::function<void(std::optional<QString>)> onStatus;
 
     const Paths& paths() const { return m_paths; }
+    // Points the installer at another copy of the program.
+    void setPaths(Paths paths) { m_paths = std::move(paths); }
     // Whether this studio ships with the camera program.
     bool isBundled() const;
     QString entryPath() const;

@@ -2,10 +2,14 @@
 #include "accounts/Keychain.h"
 #include "base/AppPaths.h"
 #include "base/Files.h"
+#include "base/Text.h"
 #include "engine/EngineFixture.h"
 #include "recording/FileSizeLimit.h"
 #include "recording/Recorder.h"
+#include "recording/VirtualCamera.h"
+#include "support/CameraViewer.h"
 #include "support/MediaProbe.h"
+#include "support/Pictures.h"
 #include "support/RtmpServer.h"
 
 #include <QRegularExpression>
@@ -233,6 +237,51 @@ TEST_F(EngineOutputs, SavesAReplayOfBothFormatsAndAVerticalClip)
     QDir(AppPaths::support() + "/Replay autre format").removeRecursively();
     engine->saveReplay();
     EXPECT_TRUE(bannerStarts("Le replay n'a encore rien à sauvegarder"));
+}
+
+TEST_F(EngineOutputs, FeedsTheVirtualCameraInTheChosenFormatAndSwitchesWithoutARestart)
+{
+    CameraExtensionInstaller::shared().setPaths({.program = CameraProgram::path(),
+        .sender = QCoreApplication::applicationFilePath(),
+        .autostartFolder = scratchFolder()});
+    CameraProgram program;
+    ASSERT_TRUE(waitUntil([&] { return program.isReady(); }));
+    start();
+    CameraViewer viewer({1920, 1080}, 30, scratchFolder());
+    const auto showsCard = [&] { return shows(viewer.latest(), 10, 10, 0xff0b0b0b, 2); };
+    const auto showsProgram = [&] { return viewer.latest() && !showsCard(); };
+    ASSERT_TRUE(waitUntil(showsCard));
+
+    engine->setVirtualCamera(CanvasFormat::vertical);
+    EXPECT_TRUE(engine->isVirtualCameraOn());
+    EXPECT_EQ(settings().virtualCameraFormat, CanvasFormat::vertical);
+    EXPECT_EQ(engine->shared->snapshot().virtualCamera, CanvasFormat::vertical);
+    // The portrait program lies between black bars in the landscape viewer.
+    EXPECT_TRUE(waitUntil([&] { return showsProgram() && shows(viewer.latest(), 100, 540, 0xff000000, 0); }));
+
+    engine->setVirtualCamera(CanvasFormat::horizontal);
+    EXPECT_EQ(engine->shared->snapshot().virtualCamera, CanvasFormat::horizontal);
+    EXPECT_TRUE(engine->isVirtualCameraOn());
+    EXPECT_EQ(program.errors().count("Vellmore Live connected"), 1);
+
+    engine->setVirtualCamera(false);
+    EXPECT_FALSE(engine->isVirtualCameraOn());
+    EXPECT_EQ(engine->shared->snapshot().virtualCamera, std::nullopt);
+    EXPECT_TRUE(waitUntil(showsCard));
+    EXPECT_EQ(engine->alert(), std::nullopt);
+}
+
+TEST_F(EngineOutputs, SaysWhyTheVirtualCameraCannotStart)
+{
+    CameraExtensionInstaller::shared().setPaths(
+        {.program = "/no/VellmoreCamera", .sender = {}, .autostartFolder = scratchFolder()});
+    start();
+    engine->setVirtualCamera(true);
+    EXPECT_EQ(engine->alert(),
+        L("Caméra virtuelle introuvable : installe OBS (gratuit) une fois et lance sa caméra virtuelle une "
+          "fois pour l'activer."));
+    EXPECT_FALSE(engine->isVirtualCameraOn());
+    EXPECT_EQ(engine->shared->snapshot().virtualCamera, std::nullopt);
 }
 
 } // namespace

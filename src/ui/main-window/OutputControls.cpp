@@ -103,7 +103,14 @@ void uninstallVirtualDevicesItem(Menu& menu, StudioEngine& engine, bool ownCamer
 View VirtualCameraMenu(StudioEngine& engine)
 {
     const auto isOn = [&engine] { return engine.isVirtualCameraOn(); };
-    const auto chip = [&engine, isOn](bool on) {
+    const auto help = [=, &engine] {
+        return isOn() ? L("Caméra virtuelle active en %@ : choisis « %@ » dans Zoom, Discord, TikTok LIVE Studio… (clic pour "
+                          "changer ou arrêter)",
+                   ratio(engine.settings().virtualCameraFormat), VirtualCamera::deviceName())
+                      : L("Caméra virtuelle : utilise ton rendu Vellmore Live comme webcam, en 16:9 (Zoom, Discord…) ou en 9:16 "
+                          "(TikTok LIVE Studio)");
+    };
+    const auto chip = [=, &engine](bool on) {
         View label = Row(4,
             {
                 Symbol("web.camera"),
@@ -113,18 +120,12 @@ View VirtualCameraMenu(StudioEngine& engine)
         return Chip(MenuButton(label.padding(on ? 8 : 0, 0), [&engine](Menu& menu) { virtualCameraMenu(menu, engine); }), isOn)
             .minWidth(34)
             .minHeight(30)
-            .align(Qt::AlignCenter);
+            .align(Qt::AlignCenter)
+            .name("Caméra virtuelle")
+            .help(help);
     };
     return When(
-        isOn, [=] { return chip(true); }, [=] { return chip(false); })
-        .name("Caméra virtuelle")
-        .help([=, &engine] {
-            return isOn() ? L("Caméra virtuelle active en %@ : choisis « %@ » dans Zoom, Discord, TikTok LIVE Studio… (clic pour "
-                              "changer ou arrêter)",
-                       ratio(engine.settings().virtualCameraFormat), VirtualCamera::deviceName())
-                          : L("Caméra virtuelle : utilise ton rendu Vellmore Live comme webcam, en 16:9 (Zoom, Discord…) ou en "
-                              "9:16 (TikTok LIVE Studio)");
-        });
+        isOn, [=] { return chip(true); }, [=] { return chip(false); });
 }
 
 View RecordControl(StudioEngine& engine, BarWidth width)

@@ -1,6 +1,8 @@
 #include "WindowFixture.h"
 #include "accounts/ChatHub.h"
 #include "base/UserDefaults.h"
+#include "recording/CameraExtensionInstaller.h"
+#include "support/CameraViewer.h"
 #include "support/RtmpServer.h"
 #include "ui/common/Selection.h"
 #include "ui/kit/Kit.h"
@@ -114,6 +116,37 @@ TEST_F(MainWindow, TopBarCommands)
     click("Aide");
     choose("Revoir les astuces");
     EXPECT_TRUE(settings().seenTips.isEmpty());
+}
+
+TEST_F(MainWindow, VirtualCameraMenuTurnsTheCameraOnInAFormatAndOff)
+{
+    CameraExtensionInstaller::shared().setPaths({.program = CameraProgram::path(),
+        .sender = QCoreApplication::applicationFilePath(),
+        .autostartFolder = scratchFolder()});
+    CameraProgram program;
+    ASSERT_TRUE(waitUntil([&] { return program.isReady(); }));
+    open({}, {1024, 680});
+    click("Caméra virtuelle");
+    EXPECT_EQ(menuTitles(), (QStringList{"16:9 · Zoom, Discord, OBS…", "9:16 · TikTok LIVE Studio (live vertical)"}));
+    choose("9:16 · TikTok LIVE Studio (live vertical)");
+    EXPECT_TRUE(engine->isVirtualCameraOn());
+    EXPECT_EQ(settings().virtualCameraFormat, CanvasFormat::vertical);
+    EXPECT_TRUE(isShown("9:16"));
+    EXPECT_TRUE(isShown("Caméra virtuelle active en 9:16 : choisis « Vellmore Live Camera » dans Zoom, Discord, TikTok LIVE "
+                        "Studio… (clic pour changer ou arrêter)"));
+    screenshot(window.get(), "window-virtual-camera-on");
+
+    click("Caméra virtuelle");
+    screenshot(QApplication::activePopupWidget(), "window-virtual-camera-menu");
+    EXPECT_EQ(menuTitles().last(), "Arrêter la caméra virtuelle");
+    choose("16:9 · Zoom, Discord, OBS…");
+    EXPECT_EQ(engine->shared->snapshot().virtualCamera, CanvasFormat::horizontal);
+    EXPECT_EQ(program.errors().count("Vellmore Live connected"), 1);
+    click("Caméra virtuelle");
+    choose("Arrêter la caméra virtuelle");
+    EXPECT_FALSE(engine->isVirtualCameraOn());
+    EXPECT_TRUE(isShown("Caméra virtuelle : utilise ton rendu Vellmore Live comme webcam, en 16:9 (Zoom, Discord…) ou en 9:16 "
+                        "(TikTok LIVE Studio)"));
 }
 
 TEST_F(MainWindow, BannerAlertAndHealth)
