@@ -19,10 +19,7 @@ SinkServer::SinkServer(CameraDevice& device, std::vector<std::string> senders)
 
 SinkServer::~SinkServer()
 {
-    for (auto& [socket, notifier] : m_senders) {
-        notifier.reset();
-        ::close(socket);
-    }
+    m_senders.clear();
     m_listening.reset();
     if (m_listener >= 0) {
         ::close(m_listener);
@@ -88,10 +85,11 @@ void SinkServer::accept()
             continue;
         }
         std::fprintf(stderr, "sender accepted: %s (pid %d)\n", framewire::executableOf(process).c_str(), process);
-        auto notifier = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this, socket] { read(socket); });
-        m_senders[socket] = std::move(notifier);
-        if (!framewire::tellWatched(socket, m_isWatched))
+        Sender& sender = m_senders[socket];
+        sender.receiver = std::make_unique<framewire::Receiver>(socket);
+        sender.notifier = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
+        QObject::connect(sender.notifier.get(), &QSocketNotifier::activated, [this, socket] { read(socket); });
+        if (!sender.receiver->tellWatched(m_isWatched))
             drop(socket);
         else
             std::fprintf(stderr, "Vellmore Live connected\n");
@@ -102,7 +100,7 @@ void SinkServer::read(int socket)
 {
     // A burst is read whole, and only its newest frame is kept.
     for (int i = 0; i < 64 && m_senders.contains(socket); ++i) {
-        framewire::Received received = framewire::receive(socket);
+        framewire::Received received = m_senders.at(socket).receiver->receive();
         switch (received.receipt) {
         case framewire::Receipt::frame: m_device.store(std::move(*received.picture)); break;
         case framewire::Receipt::nothing: return;
@@ -120,10 +118,9 @@ void SinkServer::drop(int socket)
     const auto found = m_senders.find(socket);
     if (found == m_senders.end())
         return;
-    found->second->setEnabled(false);
-    found->second.release()->deleteLater(); // it may be the one whose signal runs now
-    m_senders.erase(found);
-    ::close(socket);
+    found->second.notifier->setEnabled(false);
+    found->second.notifier.release()->deleteLater(); // it may be the one whose signal runs now
+    m_senders.erase(found); // closes the socket
     if (m_senders.empty()) {
         m_device.forget();
         std::fprintf(stderr, "Vellmore Live disconnected\n");
@@ -134,8 +131,8 @@ void SinkServer::setWatched(bool watched)
 {
     m_isWatched = watched;
     std::vector<int> gone;
-    for (const auto& [socket, notifier] : m_senders) {
-        if (!framewire::tellWatched(socket, watched))
+    for (const auto& [socket, sender] : m_senders) {
+        if (!sender.receiver->tellWatched(watched))
             gone.push_back(socket);
     }
     for (const int socket : gone)

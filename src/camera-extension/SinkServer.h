@@ -34,7 +34,11 @@ private:
     std::string m_path;
     int m_listener = -1;
     std::unique_ptr<QSocketNotifier> m_listening;
-    std::map<int, std::unique_ptr<QSocketNotifier>> m_senders;
+    struct Sender {
+        std::unique_ptr<framewire::Receiver> receiver;
+        std::unique_ptr<QSocketNotifier> notifier;
+    };
+    std::map<int, Sender> m_senders;
     bool m_isWatched = false;
 };
 

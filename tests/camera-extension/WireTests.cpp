@@ -21,12 +21,12 @@ using framewire::Receipt;
 
 class Wire : public testing::Test {
 protected:
-    Wire() { EXPECT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, m_ends.data()), 0); }
-    ~Wire() override
+    Wire()
     {
-        for (const int end : m_ends)
-            close(end);
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, m_ends.data()), 0);
+        m_receiver.emplace(m_ends[1]);
     }
+    ~Wire() override { close(m_ends[0]); }
 
     // A memfd of `bytes`, with `seals`, whose first pixel is `colour`.
     static int memory(std::size_t bytes, unsigned seals, QRgb colour = 0xff102030)
@@ -64,21 +64,37 @@ protected:
     }
 
     std::array<int, 2> m_ends{-1, -1};
+    std::optional<framewire::Receiver> m_receiver;
 };
 
-constexpr unsigned sealed = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
+constexpr unsigned sealed = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
 
-TEST_F(Wire, TakesASealedFrameWithoutCopyingIt)
+TEST_F(Wire, TakesASealedFrameWithoutCopyingItAndGivesItsSlotBack)
 {
-    const Header header{.width = 64, .height = 32, .stride = 320, .bytes = 320 * 32, .time = 77};
+    const Header header{.width = 64, .height = 32, .stride = 320, .slot = 2, .bytes = 320 * 32, .time = 77};
     sendRaw(&header, sizeof header, {memory(320 * 32, sealed, 0xff405060)});
-    const framewire::Received received = framewire::receive(m_ends[1]);
+    framewire::Received received = m_receiver->receive();
     ASSERT_EQ(received.receipt, Receipt::frame) << received.why;
     EXPECT_EQ(received.picture->size, QSize(64, 32));
     EXPECT_EQ(received.picture->stride, 320);
     EXPECT_EQ(received.picture->time, 77);
     EXPECT_EQ(*reinterpret_cast<const QRgb*>(received.picture->pixels), 0xff405060u);
-    EXPECT_EQ(framewire::receive(m_ends[1]).receipt, Receipt::nothing);
+    EXPECT_EQ(m_receiver->receive().receipt, Receipt::nothing);
+
+    // The sender may write into slot 2 again once the picture is let go of, and not before.
+    std::array<char, 4> said{};
+    EXPECT_EQ(recv(m_ends[0], said.data(), said.size(), MSG_DONTWAIT), -1);
+    std::optional<framewire::Picture> kept = received.picture;
+    received.picture.reset();
+    EXPECT_EQ(recv(m_ends[0], said.data(), said.size(), MSG_DONTWAIT), -1);
+    kept.reset();
+    ASSERT_EQ(recv(m_ends[0], said.data(), said.size(), MSG_DONTWAIT), 2);
+    EXPECT_EQ(said[0], 'r');
+    EXPECT_EQ(said[1], 2);
+    EXPECT_TRUE(m_receiver->tellWatched(true));
+    ASSERT_EQ(recv(m_ends[0], said.data(), said.size(), MSG_DONTWAIT), 2);
+    EXPECT_EQ(said[0], 'w');
+    EXPECT_EQ(said[1], 1);
 }
 
 TEST_F(Wire, RefusesWhatCouldHurtTheReader)
@@ -101,14 +117,16 @@ TEST_F(Wire, RefusesWhatCouldHurtTheReader)
         {"another version", with([](Header& h) { h.version = 9; }), 256 * 32, sealed, 1},
         {"no memory", good, 0, sealed, 0},
         {"two memories", good, 256 * 32, sealed, 2},
+        {"a slot beyond the sender's", with([](Header& h) { h.slot = 3; }), 256 * 32, sealed, 1},
         {"no size", with([](Header& h) { h.width = 0; }), 256 * 32, sealed, 1},
         {"a giant size", with([](Header& h) { h.width = 100000; }), 256 * 32, sealed, 1},
         {"a stride shorter than a row", with([](Header& h) { h.stride = 252; }), 256 * 32, sealed, 1},
         {"a stride that splits pixels", with([](Header& h) { h.stride = 258; }), 258 * 32, sealed, 1},
         {"fewer bytes than the rows", with([](Header& h) { h.bytes = 256 * 31; }), 256 * 32, sealed, 1},
         {"a memory shorter than it says", good, 256 * 16, sealed, 1},
-        {"a memory that may shrink", good, 256 * 32, F_SEAL_WRITE | F_SEAL_GROW, 1},
-        {"a memory that may change", good, 256 * 32, F_SEAL_SHRINK | F_SEAL_GROW, 1},
+        {"a memory longer than it says", good, 256 * 64, sealed, 1},
+        {"a memory that may shrink", good, 256 * 32, F_SEAL_GROW | F_SEAL_SEAL, 1},
+        {"a memory whose seals may change", good, 256 * 32, F_SEAL_SHRINK | F_SEAL_GROW, 1},
         {"an unsealed memory", good, 256 * 32, 0, 1},
     };
     for (const Case& test : cases) {
@@ -117,7 +135,7 @@ TEST_F(Wire, RefusesWhatCouldHurtTheReader)
         for (int i = 0; i < test.descriptors; ++i)
             descriptors.push_back(memory(test.memoryBytes, test.seals));
         sendRaw(&test.header, sizeof test.header, descriptors);
-        const framewire::Received received = framewire::receive(m_ends[1]);
+        const framewire::Received received = m_receiver->receive();
         EXPECT_EQ(received.receipt, Receipt::refused);
         EXPECT_FALSE(received.why.empty());
     }
@@ -125,7 +143,7 @@ TEST_F(Wire, RefusesWhatCouldHurtTheReader)
     for (const std::size_t length : {std::size_t(5), sizeof(Header) - 1, sizeof(Header) + 8}) {
         std::vector<char> bytes(length, 'x');
         sendRaw(bytes.data(), bytes.size(), {memory(256 * 32, sealed)});
-        EXPECT_EQ(framewire::receive(m_ends[1]).receipt, Receipt::refused) << length;
+        EXPECT_EQ(m_receiver->receive().receipt, Receipt::refused) << length;
     }
     // Nothing leaked: every descriptor that came was closed.
     const int next = dup(0);
@@ -136,10 +154,10 @@ TEST_F(Wire, RefusesWhatCouldHurtTheReader)
 TEST_F(Wire, KnowsItsPeerByUserAndExecutable)
 {
     std::string why;
-    EXPECT_EQ(framewire::checkPeer(m_ends[1], "/proc/self/exe", &why), getpid()) << why;
-    EXPECT_EQ(framewire::checkPeer(m_ends[1], "/bin/true", &why), 0);
+    EXPECT_EQ(framewire::checkPeer(m_receiver->socket(), "/proc/self/exe", &why), getpid()) << why;
+    EXPECT_EQ(framewire::checkPeer(m_receiver->socket(), "/bin/true", &why), 0);
     EXPECT_NE(why.find(QCoreApplication::applicationFilePath().toStdString()), std::string::npos) << why;
-    EXPECT_EQ(framewire::checkPeer(m_ends[1], "/no/such/program", &why), 0);
+    EXPECT_EQ(framewire::checkPeer(m_receiver->socket(), "/no/such/program", &why), 0);
     // A descriptor that is no socket has no peer, and is refused.
     const int file = memfd_create("plain", MFD_CLOEXEC);
     EXPECT_EQ(framewire::checkPeer(file, "/proc/self/exe", &why), 0);

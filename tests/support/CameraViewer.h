@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
+#include <QRgb>
 
 namespace vellmore::test {
 

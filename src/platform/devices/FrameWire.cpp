@@ -1,5 +1,6 @@
 // Frames cross in memfds that the receiver maps read-only: one copy in the sender, none on arrival. The seals are what make
-// that safe, as a memfd that may shrink would fault the reader, and one that may change would tear the picture.
+// that safe, as a memfd that may shrink would fault the reader. Each side maps a memory once, and keeps it for as long as
+// its sender uses that slot.
 #include "platform/devices/FrameWire.h"
 
 #include <fcntl.h>
@@ -9,27 +10,42 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 
 namespace vellmore::framewire {
 namespace {
 
-constexpr unsigned requiredSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
+constexpr unsigned requiredSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
+constexpr char watchedMessage = 'w';
+constexpr char releaseMessage = 'r';
 constexpr std::uint32_t largestSide = 7680;
 
-struct Mapping {
+struct Mapped {
     void* address = MAP_FAILED;
     std::size_t length = 0;
 
-    ~Mapping()
+    Mapped() = default;
+    Mapped(const Mapped&) = delete;
+    Mapped& operator=(const Mapped&) = delete;
+    ~Mapped()
     {
         if (address != MAP_FAILED)
             munmap(address, length);
     }
 };
+
+bool sendMessage(int socket, char kind, char value)
+{
+    const std::array<char, 2> message{kind, value};
+    const ssize_t sent = ::send(socket, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    return sent == 2 || (sent < 0 && (errno == EAGAIN || errno == EINTR));
+}
 
 std::string canonical(const std::string& path)
 {
@@ -81,6 +97,18 @@ int checkPeer(int socket, const std::string& executable, std::string* why)
     return credentials.pid;
 }
 
+struct Sender::Slot {
+    int memory = -1;
+    Mapped mapped;
+    bool isLent = false; // the camera holds it
+
+    ~Slot()
+    {
+        if (memory >= 0)
+            ::close(memory);
+    }
+};
+
 std::unique_ptr<Sender> Sender::connect(const std::string& path, const std::string& cameraExecutable)
 {
     sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
@@ -119,46 +147,73 @@ void Sender::close()
         ::close(m_socket);
     m_socket = -1;
     m_isWatched = false;
+    m_slots.clear();
 }
 
 bool Sender::isWatched()
 {
     while (m_socket >= 0) {
-        std::array<char, 16> said{};
+        std::array<char, 2> said{};
         const ssize_t count = recv(m_socket, said.data(), said.size(), MSG_DONTWAIT);
-        if (count > 0)
-            m_isWatched = said[static_cast<std::size_t>(count) - 1] != 0;
-        else if (count == 0 || (errno != EAGAIN && errno != EINTR))
+        if (count == 2 && said[0] == watchedMessage) {
+            m_isWatched = said[1] != 0;
+        } else if (count == 2 && said[0] == releaseMessage) {
+            if (const auto slot = std::size_t(static_cast<unsigned char>(said[1])); slot < m_slots.size())
+                m_slots[slot]->isLent = false;
+        } else if (count >= 0 || (errno != EAGAIN && errno != EINTR)) {
             close();
-        else
+        } else {
             break;
+        }
     }
     return m_isWatched;
 }
 
+// A memory of `bytes` that the camera does not hold, made when there are not yet `Header::slots`; null when all are lent.
+Sender::Slot* Sender::freeSlot(std::size_t bytes)
+{
+    for (auto& slot : m_slots) {
+        if (!slot->isLent && slot->mapped.length == bytes)
+            return slot.get();
+    }
+    for (auto& slot : m_slots) {
+        if (!slot->isLent) // of another size: the format changed
+            slot = std::make_unique<Slot>();
+    }
+    auto fresh = std::find_if(m_slots.begin(), m_slots.end(), [](const auto& slot) { return slot->memory < 0; });
+    if (fresh == m_slots.end()) {
+        if (m_slots.size() >= Header::slots)
+            return nullptr;
+        fresh = m_slots.insert(m_slots.end(), std::make_unique<Slot>());
+    }
+    Slot& slot = **fresh;
+    slot.memory = memfd_create("vellmore-frame", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (slot.memory < 0 || ftruncate(slot.memory, off_t(bytes)) != 0 || fcntl(slot.memory, F_ADD_SEALS, requiredSeals) != 0)
+        return nullptr;
+    slot.mapped.address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, slot.memory, 0);
+    if (slot.mapped.address == MAP_FAILED)
+        return nullptr;
+    slot.mapped.length = bytes;
+    return &slot;
+}
+
 bool Sender::send(const VideoFrame& frame)
 {
+    isWatched(); // takes the releases in
     if (m_socket < 0)
         return false;
     const int stride = frame.stride();
     const std::size_t bytes = std::size_t(stride) * std::size_t(frame.height());
-    const int memory = memfd_create("vellmore-frame", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (memory < 0)
-        return true;
-    bool isWritten = ftruncate(memory, off_t(bytes)) == 0;
-    for (std::size_t done = 0; isWritten && done < bytes;) {
-        const ssize_t count = pwrite(memory, frame.data() + done, bytes - done, off_t(done));
-        isWritten = count > 0 || (count < 0 && errno == EINTR);
-        done += count > 0 ? std::size_t(count) : 0;
-    }
-    if (!isWritten || fcntl(memory, F_ADD_SEALS, requiredSeals) != 0) {
-        ::close(memory);
-        return true;
-    }
+    Slot* slot = freeSlot(bytes);
+    if (!slot)
+        return true; // the camera is behind: this frame is dropped
+    std::memcpy(slot->mapped.address, frame.data(), bytes);
 
     Header header{.width = std::uint32_t(frame.width()),
         .height = std::uint32_t(frame.height()),
         .stride = std::uint32_t(stride),
+        .slot = std::uint32_t(
+            std::find_if(m_slots.begin(), m_slots.end(), [&](const auto& s) { return s.get() == slot; }) - m_slots.begin()),
         .bytes = bytes,
         .time = frame.time};
     iovec part{.iov_base = &header, .iov_len = sizeof header};
@@ -172,17 +227,81 @@ bool Sender::send(const VideoFrame& frame)
     rights->cmsg_level = SOL_SOCKET;
     rights->cmsg_type = SCM_RIGHTS;
     rights->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(rights), &memory, sizeof memory);
+    std::memcpy(CMSG_DATA(rights), &slot->memory, sizeof slot->memory);
     const ssize_t sent = sendmsg(m_socket, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
-    const int error = errno;
-    ::close(memory);
-    if (sent < 0 && error != EAGAIN && error != EINTR && error != ENOBUFS)
+    if (sent == ssize_t(sizeof header))
+        slot->isLent = true;
+    else if (sent < 0 && errno != EAGAIN && errno != EINTR && errno != ENOBUFS)
         close();
     return m_socket >= 0;
 }
 
-Received receive(int socket)
+// The socket, shared by the receiver and the pictures that still hold a slot, which say so when they go.
+struct Receiver::Channel {
+    std::mutex lock;
+    int socket = -1;
+
+    void release(std::uint32_t slot)
+    {
+        const std::scoped_lock guard(lock);
+        if (socket >= 0)
+            sendMessage(socket, releaseMessage, char(slot));
+    }
+};
+
+struct Receiver::Mapping {
+    dev_t device = 0;
+    ino_t inode = 0;
+    Mapped mapped;
+};
+
+namespace {
+
+// Lets the sender have its slot back once the last user of the picture is done with it.
+struct Hold {
+    std::shared_ptr<const void> mapping;
+    std::function<void()> release;
+
+    Hold() = default;
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    ~Hold()
+    {
+        if (release)
+            release();
+    }
+};
+
+} // namespace
+
+Receiver::Receiver(int socket)
+    : m_channel(std::make_shared<Channel>())
 {
+    m_channel->socket = socket;
+}
+
+Receiver::~Receiver()
+{
+    const std::scoped_lock guard(m_channel->lock);
+    if (m_channel->socket >= 0)
+        ::close(m_channel->socket);
+    m_channel->socket = -1;
+}
+
+int Receiver::socket() const
+{
+    return m_channel->socket;
+}
+
+bool Receiver::tellWatched(bool watched)
+{
+    const std::scoped_lock guard(m_channel->lock);
+    return m_channel->socket >= 0 && sendMessage(m_channel->socket, watchedMessage, watched ? 1 : 0);
+}
+
+Received Receiver::receive()
+{
+    const int socket = m_channel->socket;
     Header header;
     std::array<char, 64> spare{}; // so that a longer message shows as such rather than being cut silently
     std::array<iovec, 2> parts{iovec{&header, sizeof header}, iovec{spare.data(), spare.size()}};
@@ -210,61 +329,61 @@ Received receive(int socket)
             descriptors.push_back(descriptor);
         }
     }
-    const auto closeAll = [&] {
-        for (const int descriptor : descriptors)
-            ::close(descriptor);
-    };
-    const Received refusal = [&]() -> Received {
-        if ((message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0 || count != ssize_t(sizeof header))
-            return refuse("a message of " + std::to_string(count) + " bytes");
-        if (header.magic != Header::magicValue || header.version != Header::currentVersion)
-            return refuse("an unknown message");
-        if (descriptors.size() != 1)
-            return refuse(std::to_string(descriptors.size()) + " descriptors");
-        if (header.width == 0 || header.height == 0 || header.width > largestSide || header.height > largestSide)
-            return refuse("a size of " + std::to_string(header.width) + "x" + std::to_string(header.height));
-        if (header.stride < header.width * 4 || header.stride % 4 != 0 || header.stride > largestSide * 8)
-            return refuse("a stride of " + std::to_string(header.stride));
-        if (header.bytes < std::uint64_t(header.stride) * header.height)
-            return refuse("a frame of " + std::to_string(header.bytes) + " bytes");
-        return {};
-    }();
-    if (refusal.receipt == Receipt::refused) {
-        closeAll();
-        return refusal;
-    }
+    struct Closer {
+        std::vector<int>& descriptors;
+        ~Closer()
+        {
+            for (const int descriptor : descriptors)
+                ::close(descriptor);
+        }
+    } closer{descriptors};
+
+    if ((message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0 || count != ssize_t(sizeof header))
+        return refuse("a message of " + std::to_string(count) + " bytes");
+    if (header.magic != Header::magicValue || header.version != Header::currentVersion)
+        return refuse("an unknown message");
+    if (descriptors.size() != 1)
+        return refuse(std::to_string(descriptors.size()) + " descriptors");
+    if (header.slot >= Header::slots)
+        return refuse("slot " + std::to_string(header.slot));
+    if (header.width == 0 || header.height == 0 || header.width > largestSide || header.height > largestSide)
+        return refuse("a size of " + std::to_string(header.width) + "x" + std::to_string(header.height));
+    if (header.stride < header.width * 4 || header.stride % 4 != 0 || header.stride > largestSide * 8)
+        return refuse("a stride of " + std::to_string(header.stride));
+    if (header.bytes < std::uint64_t(header.stride) * header.height)
+        return refuse("a frame of " + std::to_string(header.bytes) + " bytes");
 
     const int memory = descriptors.front();
     struct stat status {};
     const int seals = fcntl(memory, F_GET_SEALS);
     if (fstat(memory, &status) != 0 || !S_ISREG(status.st_mode) || seals < 0
-        || (unsigned(seals) & requiredSeals) != requiredSeals) {
-        closeAll();
+        || (unsigned(seals) & requiredSeals) != requiredSeals)
         return refuse("memory that is not sealed");
-    }
-    if (std::uint64_t(status.st_size) < header.bytes) {
-        closeAll();
+    if (std::uint64_t(status.st_size) != header.bytes)
         return refuse("memory of " + std::to_string(status.st_size) + " bytes for " + std::to_string(header.bytes));
+
+    std::shared_ptr<Mapping>& mapping = m_mappings[header.slot];
+    if (!mapping || mapping->device != status.st_dev || mapping->inode != status.st_ino
+        || mapping->mapped.length != header.bytes) {
+        mapping = std::make_shared<Mapping>();
+        mapping->device = status.st_dev;
+        mapping->inode = status.st_ino;
+        mapping->mapped.length = std::size_t(header.bytes);
+        mapping->mapped.address = mmap(nullptr, mapping->mapped.length, PROT_READ, MAP_SHARED, memory, 0);
+        if (mapping->mapped.address == MAP_FAILED) {
+            mapping.reset();
+            return refuse("memory that cannot be mapped");
+        }
     }
-    auto mapping = std::make_shared<Mapping>();
-    mapping->length = std::size_t(header.bytes);
-    mapping->address = mmap(nullptr, mapping->length, PROT_READ, MAP_SHARED | MAP_POPULATE, memory, 0);
-    closeAll();
-    if (mapping->address == MAP_FAILED)
-        return refuse("memory that cannot be mapped");
+    auto hold = std::make_shared<Hold>();
+    hold->mapping = mapping;
+    hold->release = [channel = m_channel, slot = header.slot] { channel->release(slot); };
     Picture picture{.size = QSize(int(header.width), int(header.height)),
         .stride = int(header.stride),
-        .pixels = static_cast<const std::uint8_t*>(mapping->address),
+        .pixels = static_cast<const std::uint8_t*>(mapping->mapped.address),
         .time = header.time,
-        .mapping = mapping};
+        .hold = std::move(hold)};
     return {.receipt = Receipt::frame, .picture = std::move(picture)};
-}
-
-bool tellWatched(int socket, bool watched)
-{
-    const char said = watched ? 1 : 0;
-    const ssize_t sent = ::send(socket, &said, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
-    return sent == 1 || (sent < 0 && (errno == EAGAIN || errno == EINTR));
 }
 
 } // namespace vellmore::framewire
