@@ -1,4 +1,4 @@
-// VellmoreCamera: publishes the studio's program as a camera for other applications. Started with the session by its
+// VellmoreCamera: publishes the studio's program as a camera for other applications. Started at login by its
 // autostart entry; one runs per user.
 //
 //     VellmoreCamera [--sender EXECUTABLE]...

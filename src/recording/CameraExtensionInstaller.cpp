@@ -22,7 +22,7 @@ namespace {
 
 constexpr const char* programName = "VellmoreCamera";
 
-// Quoted as the desktop entry specification asks for an argument of Exec.
+// Quoted as desktop entries want the arguments of Exec.
 QString quoted(const QString& argument)
 {
     QString escaped = argument;
@@ -90,7 +90,7 @@ int CameraExtensionInstaller::runningProgram()
     if (path.size() >= sizeof address.sun_path)
         return 0;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int probe = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    const int probe = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0); // a frozen camera cannot hold us
     if (probe < 0)
         return 0;
     ucred credentials{};

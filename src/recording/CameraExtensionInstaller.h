@@ -1,4 +1,4 @@
-// Installs the camera program for the user: an autostart entry that starts it with each session, and the program started
+// Installs the camera program for the user: an autostart entry that starts it at each login, and the program started
 // now. A copy already running from another place, or started by another entry, is replaced. Nothing here needs a password
 // or an approval. Main thread only.
 #pragma once
