@@ -3,7 +3,10 @@
 #include "base/Files.h"
 #include "e2e/Studio.h"
 #include "model/SettingsStore.h"
+#include "recording/CameraExtensionInstaller.h"
+#include "support/CameraViewer.h"
 #include "support/MediaProbe.h"
+#include "support/Pictures.h"
 #include "support/TestCamera.h"
 
 #include <csignal>
@@ -191,6 +194,47 @@ TEST(Studio, OutlivesItsWindowOnlyWhileRecordingAndASecondLaunchBringsItBack)
     studio.perform("record");
     closeMainWindow();
     EXPECT_EQ(studio.process().wait(), 0);
+}
+
+TEST(Studio, InstallsAndFeedsTheVirtualCameraAndOutlivesTheCameraProgram)
+{
+    const TestCamera camera({.colour = cameraColour.rgb()});
+    std::optional<Studio> studio(std::in_place, Studio::plainSettings());
+    const QString window = mainWindow();
+    run("xdotool", {"windowsize", "--sync", window, "1440", "900"});
+    runFor(0.5);
+    // The chip of the virtual camera in the full top bar, then its first item: 16:9.
+    const auto turnOn = [&] {
+        run("xdotool", {"windowactivate", "--sync", window, "mousemove", "--window", window, "941", "50", "click", "1"});
+        runFor(0.5);
+        run("xdotool", {"key", "Down", "Return"});
+    };
+    // The first time, the camera program is installed, and the user is asked to turn the camera on again.
+    turnOn();
+    ASSERT_TRUE(waitUntil([] { return CameraExtensionInstaller::runningProgram() != 0; }));
+    EXPECT_TRUE(readFile(QDir::homePath() + "/.config/autostart/com.vellmore.live.camera.desktop").has_value());
+    runFor(0.5);
+    run("xdotool", {"key", "Return"}); // the message
+    CameraViewer viewer({1920, 1080}, 30, scratchFolder());
+    const auto showsCamera = [](CameraViewer& of) { return shows(of.latest(), 960, 540, cameraColour.rgb(), 10); };
+    const auto showsCard = [](CameraViewer& of) { return shows(of.latest(), 10, 10, 0xff0b0b0b, 2); };
+    ASSERT_TRUE(waitUntil([&] { return showsCard(viewer); }));
+    turnOn();
+    EXPECT_TRUE(waitUntil([&] { return showsCamera(viewer); }));
+
+    // The camera program killed and started again: the studio carries on, and finds it.
+    kill(CameraExtensionInstaller::runningProgram(), SIGKILL);
+    EXPECT_TRUE(waitUntil([] { return CameraExtensionInstaller::runningProgram() == 0; }));
+    EXPECT_TRUE(Studio::state().is_object());
+    const ChildProcess program(CameraProgram::path(), {});
+    ASSERT_TRUE(waitUntil([] { return CameraExtensionInstaller::runningProgram() != 0; }));
+    CameraViewer again({1920, 1080}, 30, scratchFolder());
+    EXPECT_TRUE(waitUntil([&] { return showsCamera(again); }));
+
+    // The studio killed: the card.
+    studio->process().signal(SIGKILL);
+    EXPECT_TRUE(waitUntil([&] { return showsCard(again); }));
+    studio.reset();
 }
 
 } // namespace vellmore::test
