@@ -50,11 +50,7 @@ bool SinkServer::listen(const std::string& path)
     m_listener = bindTo();
     if (m_listener < 0) {
         // Either another camera serves it, or one died and left its socket behind.
-        const int probe = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        const bool isServed =
-            probe >= 0 && (::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 || errno == EAGAIN);
-        if (probe >= 0)
-            ::close(probe);
+        const bool isServed = SinkServer::isServed(path);
         struct stat status {};
         if (isServed || lstat(path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode))
             return false;
@@ -67,6 +63,20 @@ bool SinkServer::listen(const std::string& path)
     m_listening = std::make_unique<QSocketNotifier>(m_listener, QSocketNotifier::Read);
     QObject::connect(m_listening.get(), &QSocketNotifier::activated, [this] { accept(); });
     return true;
+}
+
+bool SinkServer::isServed(const std::string& path)
+{
+    sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int probe = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const bool isServed =
+        probe >= 0 && (::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 || errno == EAGAIN);
+    if (probe >= 0)
+        ::close(probe);
+    return isServed;
 }
 
 void SinkServer::accept()

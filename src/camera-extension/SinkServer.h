@@ -19,6 +19,8 @@ public:
     SinkServer(CameraDevice& device, std::vector<std::string> senders);
     ~SinkServer();
     bool listen(const std::string& path);
+    // Whether a camera program answers at `path`, or is there but too busy to.
+    static bool isServed(const std::string& path);
 
     // Tells every sender whether to send.
     void setWatched(bool watched);

@@ -49,6 +49,10 @@ int main(int argc, char** argv)
     if (senders.empty())
         senders.push_back((QGuiApplication::applicationDirPath() + "/KorviStudio").toStdString());
 
+    // A copy being replaced may take a moment to give the socket up; until then, this one publishes nothing.
+    for (int attempt = 0; attempt < 30 && camera::SinkServer::isServed(framewire::socketPath()); ++attempt)
+        usleep(100'000);
+
     const QString message = camera::waitingMessage(camera::preferredLanguages());
     camera::CameraDevice::Options options{
         .cards = {camera::waitingCard(camera::frameSizes[0], message), camera::waitingCard(camera::frameSizes[1], message)},
