@@ -38,17 +38,23 @@ CameraExtensionInstaller& VirtualCamera::installer() const
     return m_options.installer ? *m_options.installer : CameraExtensionInstaller::shared();
 }
 
+// Main thread. The lock is taken only to store what was found, so that the render thread never waits for the search,
+// nor for an installation.
 VirtualCamera::State VirtualCamera::start()
 {
-    const std::scoped_lock guard(m_lock);
-    if (m_isStarted)
+    if (const std::scoped_lock guard(m_lock); m_isStarted)
         return m_state;
+    const auto finish = [this](State state, std::unique_ptr<framewire::Sender> sender, std::unique_ptr<LoopbackWriter> loopback) {
+        const std::scoped_lock guard(m_lock);
+        m_isStarted = state.kind == State::Kind::on;
+        m_sender = std::move(sender);
+        m_loopback = std::move(loopback);
+        return m_state = std::move(state);
+    };
     const std::string program = installer().paths().program.toStdString();
-    m_sender = framewire::Sender::connect(m_options.socket, program);
-    if (m_sender) {
+    if (auto sender = framewire::Sender::connect(m_options.socket, program)) {
         m_usesOBS = false;
-        m_isStarted = true;
-        return m_state = {State::Kind::on, {}};
+        return finish({State::Kind::on, {}}, std::move(sender), {});
     }
 
     const bool isBundled = installer().isBundled();
@@ -56,22 +62,24 @@ VirtualCamera::State VirtualCamera::start()
         installer().activate();
     const std::string device = findLoopbackDevice(obsDeviceName.toStdString(), m_options.videoClassFolder);
     if (device.empty()) {
-        return m_state = State::unavailable(isBundled
-                       ? L("Installation de la caméra « Vellmore Live Camera » : si macOS le demande, autorise-la dans Réglages "
-                           "Système, puis rallume la caméra virtuelle.")
-                       : L("Caméra virtuelle introuvable : installe OBS (gratuit) une fois et lance sa caméra virtuelle une fois "
-                           "pour "
-                           "l'activer."));
+        return finish(
+            State::unavailable(isBundled
+                    ? L("Installation de la caméra « Vellmore Live Camera » : si macOS le demande, autorise-la dans "
+                        "Réglages Système, puis rallume la caméra virtuelle.")
+                    : L("Caméra virtuelle introuvable : installe OBS (gratuit) une fois et lance sa caméra virtuelle une "
+                        "fois pour l'activer.")),
+            {}, {});
     }
     m_usesOBS = true;
-    m_loopback = LoopbackWriter::open(device, landscape);
-    if (!m_loopback) {
-        return m_state = State::unavailable(L("La caméra virtuelle refuse la connexion (code %@). Ferme sa caméra virtuelle "
-                                              "dans OBS si elle est active.",
-                   QString::number(errno)));
+    auto loopback = LoopbackWriter::open(device, landscape);
+    const int code = errno;
+    if (!loopback) {
+        return finish(State::unavailable(L("La caméra virtuelle refuse la connexion (code %@). Ferme sa caméra virtuelle dans "
+                                           "OBS si elle est active.",
+                          QString::number(code))),
+            {}, {});
     }
-    m_isStarted = true;
-    return m_state = {State::Kind::on, {}};
+    return finish({State::Kind::on, {}}, {}, std::move(loopback));
 }
 
 void VirtualCamera::stop()
