@@ -24,7 +24,7 @@ void paintMark(QPainter& painter, const QRectF& square)
     QPainterPath bite;
     bite.addEllipse(QPointF(0.55 * large, -0.45 * large), large, large);
     const double radius = 0.094 * side;
-    const QTransform place = QTransform::fromTranslate(square.left() + side - 2.6 * radius, square.top() + 2.6 * radius)
+    const QTransform place = QTransform::fromTranslate(square.left() + side - 2.3 * radius, square.top() + 2.3 * radius)
                                  .scale(radius / large, radius / large);
     painter.fillPath(place.map(moon - bite), ink);
 
@@ -34,9 +34,9 @@ void paintMark(QPainter& painter, const QRectF& square)
     QPainterPath letter;
     letter.addText(0, 0, font, "V");
     letter.translate(-letter.boundingRect().center());
-    const double scale = 0.62 * side / large;
+    const double scale = 0.52 * side / large;
     painter.fillPath(
-        QTransform::fromTranslate(square.left() + side / 2, square.top() + 0.53 * side).scale(scale, scale).map(letter), ink);
+        QTransform::fromTranslate(square.left() + side / 2, square.top() + 0.56 * side).scale(scale, scale).map(letter), ink);
 
     QPainterPath frame;
     const double line = std::max(side / 40, 1.0);
