@@ -11,8 +11,8 @@
 #include "recording/Recorder.h"
 #include "recording/ReplayBuffer.h"
 #include "recording/TikTokClip.h"
-#include "recording/VirtualMic.h"
 #include "recording/VirtualCamera.h"
+#include "recording/VirtualMic.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -256,8 +256,10 @@ void StudioEngine::setVirtualCamera(bool on)
             alert = state.reason;
             return;
         }
+        startVirtualMicrophone();
     } else {
         virtualCamera->stop();
+        stopVirtualMicrophone();
     }
     const std::optional<CanvasFormat> format = on ? std::optional(settings().virtualCameraFormat) : std::nullopt;
     shared->update([&](Shared::State& state) { state.virtualCamera = format; });

@@ -5,6 +5,8 @@
 #include "audio/AudioDriverInstaller.h"
 #include "base/Text.h"
 #include "engine/Dialogs.h"
+#include "recording/CameraExtensionInstaller.h"
+#include "recording/VirtualCamera.h"
 #include "recording/VirtualMic.h"
 
 namespace vellmore {
@@ -86,8 +88,18 @@ void StudioEngine::uninstallVirtualDevices()
     dialogs->ask(question, m_lifetime.guard([this](int button) {
         if (button != 0)
             return;
+        if (isVirtualCameraOn())
+            setVirtualCamera(false);
         AudioDriverInstaller::uninstall(m_lifetime.guard([this](const std::optional<QString>& error) {
-            alert = error.value_or(L("Caméra et micro Vellmore retirés du Mac."));
+            const QString removed = L("Caméra et micro Vellmore retirés du Mac.");
+            if (error || VirtualCamera::deviceName() != VirtualCamera::ownDeviceName) {
+                alert = error.value_or(removed); // on a failure, the camera stays
+                return;
+            }
+            CameraExtensionInstaller& camera = CameraExtensionInstaller::shared();
+            camera.onStatus =
+                m_lifetime.guard([this, removed](const std::optional<QString>& text) { alert = text.value_or(removed); });
+            camera.deactivate();
         }),
             scheduler);
     }));

@@ -1,4 +1,5 @@
 #include "e2e/Studio.h"
+#include "model/Tip.h"
 
 #include "accounts/Keychain.h"
 #include "base/AppInfo.h"
@@ -32,6 +33,8 @@ AppSettings Studio::plainSettings()
 {
     AppSettings settings;
     settings.onboardingDone = true;
+    for (const char* tip : caseNames(Tip{}))
+        settings.seenTips << tip;
     settings.remoteToken = token;
     settings.floatingRemote = false;
     settings.transition = TransitionStyle::cut;

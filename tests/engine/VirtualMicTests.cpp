@@ -4,7 +4,10 @@
 #include "EngineFixture.h"
 #include "audio/AppNames.h"
 #include "audio/AudioDriverInstaller.h"
+#include "recording/CameraExtensionInstaller.h"
+#include "recording/VirtualCamera.h"
 #include "recording/VirtualMic.h"
+#include "support/CameraViewer.h"
 #include "support/MediaProbe.h"
 
 #include <csignal>
@@ -162,6 +165,33 @@ TEST_F(EngineVirtualMic, WarnsOncePerStartWhileTheVerticalStudioRunsWithoutListe
     engine->stopVirtualMicrophone();
     clock.advance(20);
     EXPECT_FALSE(engine->alert()) << "no check once stopped";
+}
+
+TEST_F(EngineVirtualMic, GoesOnAndOffWithTheVirtualCameraAndIsRemovedWithIt)
+{
+    CameraExtensionInstaller::shared().setPaths({.program = CameraProgram::path(),
+        .sender = QCoreApplication::applicationFilePath(),
+        .autostartFolder = scratchFolder()});
+    CameraProgram program;
+    ASSERT_TRUE(waitUntil([&] { return program.isReady(); }));
+    start();
+    install();
+
+    engine->setVirtualCamera(true);
+    ASSERT_TRUE(engine->isVirtualCameraOn());
+    EXPECT_TRUE(engine->virtualMic->isRunning());
+    engine->setVirtualCamera(false);
+    EXPECT_FALSE(engine->virtualMic->isRunning());
+
+    engine->setVirtualCamera(true);
+    dialogs.button = 0;
+    engine->uninstallVirtualDevices();
+    EXPECT_FALSE(engine->isVirtualCameraOn());
+    EXPECT_FALSE(engine->virtualMic->isRunning());
+    EXPECT_TRUE(alertBecomes("Caméra et micro Vellmore retirés de cet ordinateur."));
+    EXPECT_FALSE(VirtualMic::isInstalled());
+    EXPECT_TRUE(waitUntil([] { return CameraExtensionInstaller::runningProgram() == 0; }));
+    EXPECT_NE(VirtualCamera::deviceName(), VirtualCamera::ownDeviceName);
 }
 
 } // namespace

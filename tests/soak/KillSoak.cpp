@@ -75,7 +75,8 @@ TEST(Kills, LeaveReadableSettingsAndPlayableRecordings)
             EXPECT_EQ(errors, "") << QFileInfo(movie).size() << " bytes";
             kept = errors.isEmpty() ? probe(movie).duration : 0;
             ++movies;
-            playable += kept > 0;
+            // One killed before its first fragment holds no picture yet, and the loss below says whether that was early enough.
+            playable += errors.isEmpty();
             QFile::remove(movie);
         }
         worstLoss = std::max(worstLoss, recorded - kept);

@@ -2,8 +2,8 @@
 // Main thread only.
 #include "audio/AudioDriverInstaller.h"
 #include "engine/StudioEngine.h"
-#include "recording/VirtualMic.h"
 #include "recording/VirtualCamera.h"
+#include "recording/VirtualMic.h"
 #include "ui/kit/Kit.h"
 #include "ui/main-window/TopBar.h"
 

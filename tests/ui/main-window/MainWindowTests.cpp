@@ -127,7 +127,9 @@ TEST_F(MainWindow, VirtualCameraMenuTurnsTheCameraOnInAFormatAndOff)
     ASSERT_TRUE(waitUntil([&] { return program.isReady(); }));
     open({}, {1024, 680});
     click("Caméra virtuelle");
-    EXPECT_EQ(menuTitles(), (QStringList{"16:9 · Zoom, Discord, OBS…", "9:16 · TikTok LIVE Studio (live vertical)"}));
+    EXPECT_EQ(menuTitles(),
+        (QStringList{"16:9 · Zoom, Discord, OBS…", "9:16 · TikTok LIVE Studio (live vertical)", "-",
+            "Installer le micro « Vellmore Live Audio »…", "-", "Désinstaller la caméra et le micro Vellmore…"}));
     choose("9:16 · TikTok LIVE Studio (live vertical)");
     EXPECT_TRUE(engine->isVirtualCameraOn());
     EXPECT_EQ(settings().virtualCameraFormat, CanvasFormat::vertical);
@@ -138,7 +140,8 @@ TEST_F(MainWindow, VirtualCameraMenuTurnsTheCameraOnInAFormatAndOff)
 
     click("Caméra virtuelle");
     screenshot(QApplication::activePopupWidget(), "window-virtual-camera-menu");
-    EXPECT_EQ(menuTitles().last(), "Arrêter la caméra virtuelle");
+    EXPECT_TRUE(menuTitles().contains("Arrêter la caméra virtuelle"));
+    EXPECT_EQ(menuTitles().last(), "Désinstaller la caméra et le micro Vellmore…");
     choose("16:9 · Zoom, Discord, OBS…");
     EXPECT_EQ(engine->shared->snapshot().virtualCamera, CanvasFormat::horizontal);
     EXPECT_EQ(program.errors().count("Vellmore Live connected"), 1);
