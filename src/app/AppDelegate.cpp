@@ -2,8 +2,8 @@
 
 #include "base/Text.h"
 #include "engine/Dialogs.h"
-#include "ui/help/Help.h"
 #include "recording/VirtualCamera.h"
+#include "ui/help/Help.h"
 
 #include <QCoreApplication>
 
