@@ -85,8 +85,6 @@ struct AudioTap::Impl {
         std::array<float, 2 * blockFrames> samples;
         HostTime time;
     };
-    /// The serials of the output and of the input port.
-    using LinkKey = std::pair<uint64_t, uint64_t>;
 
     std::string name;
     Callbacks callbacks;
@@ -103,7 +101,7 @@ struct AudioTap::Impl {
     std::optional<Watch> watch;
     std::optional<Stream> stream;
     double openedAt = 0;
-    std::map<LinkKey, PortLink> links;
+    PortLinks links;
     std::optional<Status> status;
 
     void reconcile(const Graph& graph);
@@ -167,7 +165,7 @@ void AudioTap::Impl::openStream()
 
 void AudioTap::Impl::relink(const Graph& graph, const std::vector<TapRoute>& routes)
 {
-    std::map<LinkKey, std::pair<const Port*, const Port*>> wanted;
+    WantedLinks wanted;
     for (const Port& input : graph.ports) {
         if (!stream || input.node != stream->nodeID() || input.isOutput || !input.isAudio)
             continue;
@@ -176,16 +174,7 @@ void AudioTap::Impl::relink(const Graph& graph, const std::vector<TapRoute>& rou
                 wanted[{route.port->serial, input.serial}] = {route.port, &input};
         }
     }
-    // A link that has ended is made again at a later pass, not at once: a refusal would spin.
-    std::erase_if(links, [&](const auto& link) {
-        if (!link.second.hasEnded())
-            return !wanted.contains(link.first);
-        wanted.erase(link.first);
-        watch->poke(retryDelay);
-        return true;
-    });
-    for (const auto& [key, ports] : wanted)
-        links.try_emplace(key, *ports.first, *ports.second);
+    reconcileLinks(links, std::move(wanted), [&] { watch->poke(retryDelay); });
 }
 
 void AudioTap::Impl::process(pw_stream* handle)

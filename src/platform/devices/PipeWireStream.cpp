@@ -149,4 +149,17 @@ void PortLink::connectionLost()
     m_proxy = nullptr;
 }
 
+void reconcileLinks(PortLinks& links, WantedLinks wanted, const std::function<void()>& retryLater)
+{
+    std::erase_if(links, [&](const auto& link) {
+        if (!link.second.hasEnded())
+            return !wanted.contains(link.first);
+        wanted.erase(link.first);
+        retryLater();
+        return true;
+    });
+    for (const auto& [key, ports] : wanted)
+        links.try_emplace(key, *ports.first, *ports.second);
+}
+
 } // namespace vellmore::pipewire

@@ -4,6 +4,8 @@
 
 #include "platform/devices/PipeWire.h"
 
+#include <functional>
+#include <map>
 #include <span>
 
 struct pw_proxy;
@@ -76,5 +78,14 @@ private:
     pw_proxy* m_proxy = nullptr;
     bool m_hasEnded = false;
 };
+
+/// Links kept and links wanted, by the serials of their output and input ports.
+using LinkKey = std::pair<uint64_t, uint64_t>;
+using PortLinks = std::map<LinkKey, PortLink>;
+using WantedLinks = std::map<LinkKey, std::pair<const Port*, const Port*>>;
+
+/// Makes `links` what `wanted` asks for. A link that has ended is made again at a later pass, which `retryLater` asks
+/// for, rather than at once: a refusal would spin. Needs the loop lock.
+void reconcileLinks(PortLinks& links, WantedLinks wanted, const std::function<void()>& retryLater);
 
 } // namespace vellmore::pipewire

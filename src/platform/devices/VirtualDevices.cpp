@@ -67,7 +67,6 @@ bool isReadByOthers(const Graph& graph, const Node& node)
 }
 
 struct NodeFeed::Impl {
-    using LinkKey = std::pair<uint64_t, uint64_t>; // of the two ports' serials
 
     std::string name;
     std::string target;
@@ -75,7 +74,7 @@ struct NodeFeed::Impl {
 
     std::optional<Watch> watch;
     std::optional<Stream> stream;
-    std::map<LinkKey, PortLink> links;
+    PortLinks links;
 
     void open();
     void reconcile(const Graph& graph);
@@ -110,7 +109,7 @@ void NodeFeed::Impl::reconcile(const Graph& graph)
 
 void NodeFeed::Impl::relink(const Graph& graph)
 {
-    std::map<LinkKey, std::pair<const Port*, const Port*>> wanted;
+    WantedLinks wanted;
     const Node* node = graph.nodeNamed(target);
     for (const Port& output : graph.ports) {
         if (!node || output.node != stream->nodeID() || !output.isOutput || !output.isAudio)
@@ -120,16 +119,7 @@ void NodeFeed::Impl::relink(const Graph& graph)
                 wanted[{output.serial, input.serial}] = {&output, &input};
         }
     }
-    // A link that has ended is made again at a later pass, not at once: a refusal would spin.
-    std::erase_if(links, [&](const auto& link) {
-        if (!link.second.hasEnded())
-            return !wanted.contains(link.first);
-        wanted.erase(link.first);
-        watch->poke(retryDelay);
-        return true;
-    });
-    for (const auto& [key, ports] : wanted)
-        links.try_emplace(key, *ports.first, *ports.second);
+    reconcileLinks(links, std::move(wanted), [&] { watch->poke(retryDelay); });
 }
 
 void NodeFeed::Impl::process(pw_stream* handle)
