@@ -7,7 +7,7 @@
 #include "recording/FileSizeLimit.h"
 #include "recording/Recorder.h"
 #include "recording/VirtualCamera.h"
-#include "support/CameraViewer.h"
+#include "support/InstalledCamera.h"
 #include "support/MediaProbe.h"
 #include "support/Pictures.h"
 #include "support/RtmpServer.h"
@@ -241,11 +241,8 @@ TEST_F(EngineOutputs, SavesAReplayOfBothFormatsAndAVerticalClip)
 
 TEST_F(EngineOutputs, FeedsTheVirtualCameraInTheChosenFormatAndSwitchesWithoutARestart)
 {
-    CameraExtensionInstaller::shared().setPaths({.program = CameraProgram::path(),
-        .sender = QCoreApplication::applicationFilePath(),
-        .autostartFolder = scratchFolder()});
-    CameraProgram program;
-    ASSERT_TRUE(waitUntil([&] { return program.isReady(); }));
+    InstalledCameraProgram program;
+    ASSERT_TRUE(program.isReady());
     start();
     CameraViewer viewer({1920, 1080}, 30, scratchFolder());
     const auto showsCard = [&] { return shows(viewer.latest(), 10, 10, 0xff0b0b0b, 2); };

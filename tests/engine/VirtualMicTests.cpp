@@ -7,7 +7,7 @@
 #include "recording/CameraExtensionInstaller.h"
 #include "recording/VirtualCamera.h"
 #include "recording/VirtualMic.h"
-#include "support/CameraViewer.h"
+#include "support/InstalledCamera.h"
 #include "support/MediaProbe.h"
 
 #include <csignal>
@@ -169,11 +169,8 @@ TEST_F(EngineVirtualMic, WarnsOncePerStartWhileTheVerticalStudioRunsWithoutListe
 
 TEST_F(EngineVirtualMic, GoesOnAndOffWithTheVirtualCameraAndIsRemovedWithIt)
 {
-    CameraExtensionInstaller::shared().setPaths({.program = CameraProgram::path(),
-        .sender = QCoreApplication::applicationFilePath(),
-        .autostartFolder = scratchFolder()});
-    CameraProgram program;
-    ASSERT_TRUE(waitUntil([&] { return program.isReady(); }));
+    InstalledCameraProgram program;
+    ASSERT_TRUE(program.isReady());
     start();
     install();
 

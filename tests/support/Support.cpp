@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 
 namespace vellmore::test {
 
@@ -124,6 +126,17 @@ QByteArray run(const QString& program, const QStringList& arguments)
     ChildProcess child(program, arguments);
     EXPECT_EQ(child.wait(180), 0) << program << ' ' << arguments.join(' ') << '\n' << child.errors().toStdString();
     return child.output();
+}
+
+pid_t soundServerProcess()
+{
+    QLocalSocket socket;
+    socket.connectToServer(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pipewire-0");
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (socket.waitForConnected())
+        getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size);
+    return peer.pid;
 }
 
 } // namespace vellmore::test

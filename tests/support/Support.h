@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/types.h>
 
 inline void PrintTo(const QString& text, std::ostream* out)
 {
@@ -83,5 +84,8 @@ private:
 
 // Runs a program to its end and gives its standard output. Any status but 0 fails the test.
 QByteArray run(const QString& program, const QStringList& arguments);
+
+// The process of the desktop's sound server, or 0 when none answers.
+pid_t soundServerProcess();
 
 } // namespace vellmore::test

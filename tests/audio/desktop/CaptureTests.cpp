@@ -200,17 +200,6 @@ TEST(Sources, AreToldApartByTheirApplication)
         AudioCapture::soundAppSources("app:org.example.Gone").back(), (AudioDeviceInfo{"app:org.example.Gone", "Gone (fermée)"}));
 }
 
-pid_t serverProcess()
-{
-    QLocalSocket socket;
-    socket.connectToServer(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pipewire-0");
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    if (socket.waitForConnected())
-        getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size);
-    return peer.pid;
-}
-
 // Last, since it leaves the desktop without its sound server.
 TEST(Server, CapturesAndPlaybackComeBackAfterARestart)
 {
@@ -224,7 +213,7 @@ TEST(Server, CapturesAndPlaybackComeBackAfterARestart)
     ASSERT_TRUE(mic.becomes(Kind::running));
 
     ASSERT_TRUE(qEnvironmentVariableIsSet("PRIVATE_DESKTOP"));
-    const pid_t server = serverProcess();
+    const pid_t server = soundServerProcess();
     ASSERT_GT(server, 1);
     kill(server, SIGKILL);
     ASSERT_TRUE(mic.becomes(Kind::failed));

@@ -137,22 +137,11 @@ TEST(VirtualMicrophone, InstallationFailsWhereTheConfigurationCannotBeWritten)
     EXPECT_FALSE(VirtualMic::isInstalled());
 }
 
-pid_t serverProcess()
-{
-    QLocalSocket socket;
-    socket.connectToServer(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pipewire-0");
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    if (socket.waitForConnected())
-        getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size);
-    return peer.pid;
-}
-
 // Leaves the desktop with a sound server of the test's own.
 TEST(VirtualMicrophone, ItsDropInBringsItBackWhenPipeWireStartsAgain)
 {
     ASSERT_EQ(outcomeOf(AudioDriverInstaller::install), std::nullopt);
-    const pid_t server = serverProcess();
+    const pid_t server = soundServerProcess();
     ASSERT_GT(server, 1);
     kill(server, SIGKILL);
     ASSERT_TRUE(waitUntil([] { return !pipewire::Connection::shared().graph()->connected; }));

@@ -2,7 +2,7 @@
 #include "accounts/ChatHub.h"
 #include "base/UserDefaults.h"
 #include "recording/CameraExtensionInstaller.h"
-#include "support/CameraViewer.h"
+#include "support/InstalledCamera.h"
 #include "support/RtmpServer.h"
 #include "ui/common/Selection.h"
 #include "ui/kit/Kit.h"
@@ -120,11 +120,8 @@ TEST_F(MainWindow, TopBarCommands)
 
 TEST_F(MainWindow, VirtualCameraMenuTurnsTheCameraOnInAFormatAndOff)
 {
-    CameraExtensionInstaller::shared().setPaths({.program = CameraProgram::path(),
-        .sender = QCoreApplication::applicationFilePath(),
-        .autostartFolder = scratchFolder()});
-    CameraProgram program;
-    ASSERT_TRUE(waitUntil([&] { return program.isReady(); }));
+    InstalledCameraProgram program;
+    ASSERT_TRUE(program.isReady());
     open({}, {1024, 680});
     click("Caméra virtuelle");
     EXPECT_EQ(menuTitles(),
@@ -144,7 +141,9 @@ TEST_F(MainWindow, VirtualCameraMenuTurnsTheCameraOnInAFormatAndOff)
     EXPECT_EQ(menuTitles().last(), "Désinstaller la caméra et le micro Vellmore…");
     choose("16:9 · Zoom, Discord, OBS…");
     EXPECT_EQ(engine->shared->snapshot().virtualCamera, CanvasFormat::horizontal);
-    EXPECT_EQ(program.errors().count("Vellmore Live connected"), 1);
+    // That the switch does not restart the feed is the engine's test: here the menu's own look for the camera program
+    // connects to it too.
+    EXPECT_TRUE(engine->isVirtualCameraOn());
     click("Caméra virtuelle");
     choose("Arrêter la caméra virtuelle");
     EXPECT_FALSE(engine->isVirtualCameraOn());
