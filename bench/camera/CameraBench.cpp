@@ -1,6 +1,6 @@
 // What the virtual camera costs: the studio's sending, the camera program's serving, and nothing while nobody watches.
 // A frame's copy is the unit: each side should spend little more than one on a frame that needs no fitting.
-#include "common/Figures.h"
+#include "common/OffscreenMain.h"
 #include "platform/devices/FrameWire.h"
 #include "support/CameraViewer.h"
 
@@ -103,12 +103,5 @@ BENCHMARK(serving)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int count, char** arguments)
 {
-    const QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR"})
-        qputenv(name, home.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    benchmark::Initialize(&count, arguments);
-    const QGuiApplication application(count, arguments);
-    benchmark::RunSpecifiedBenchmarks();
-    return vellmore::bench::printFigures();
+    return vellmore::bench::runOffscreen(count, arguments);
 }

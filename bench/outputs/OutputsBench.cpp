@@ -1,5 +1,5 @@
 // What the outputs cost: a stream against the ffmpeg command, the calls of the render and sound threads, and saving a replay.
-#include "common/Figures.h"
+#include "common/OffscreenMain.h"
 #include "live/StreamSession.h"
 #include "recording/Recorder.h"
 #include "recording/ReplayBuffer.h"
@@ -177,12 +177,5 @@ BENCHMARK(savingAReplay)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int count, char** arguments)
 {
-    const QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR"})
-        qputenv(name, home.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    benchmark::Initialize(&count, arguments);
-    const QGuiApplication application(count, arguments);
-    benchmark::RunSpecifiedBenchmarks();
-    return vellmore::bench::printFigures();
+    return vellmore::bench::runOffscreen(count, arguments);
 }

@@ -42,19 +42,25 @@ void StudioEngine::checkVirtualMicIsHeard()
               "qu'on entende Logic et tes effets.");
 }
 
-void StudioEngine::installVirtualMic()
+void StudioEngine::confirmOutsideLive(const QString& refusal, const Dialogs::Question& question, std::function<void()> action)
 {
     if (isLive() || isRecording()) {
-        alert = L("Installe le micro virtuel hors live : le son du Mac se coupe une seconde.");
+        alert = refusal;
         return;
     }
+    dialogs->ask(question, m_lifetime.guard([action = std::move(action)](int button) {
+        if (button == 0)
+            action();
+    }));
+}
+
+void StudioEngine::installVirtualMic()
+{
     const Dialogs::Question question{.message = L("Installer le micro « Vellmore Live Audio » ?"),
         .informativeText = L("Le Mac va demander ton mot de passe. Le son du Mac (Logic, ta carte son) se coupe une seconde "
                              "pendant l'installation."),
         .buttons = {L("Installer"), L("Annuler")}};
-    dialogs->ask(question, m_lifetime.guard([this](int button) {
-        if (button != 0)
-            return;
+    confirmOutsideLive(L("Installe le micro virtuel hors live : le son du Mac se coupe une seconde."), question, [this] {
         AudioDriverInstaller::install(m_lifetime.guard([this](const std::optional<QString>& error) {
             if (error) {
                 alert = *error;
@@ -72,22 +78,16 @@ void StudioEngine::installVirtualMic()
             });
         }),
             scheduler);
-    }));
+    });
 }
 
 void StudioEngine::uninstallVirtualDevices()
 {
-    if (isLive() || isRecording()) {
-        alert = L("Désinstalle la caméra et le micro hors live : le son du Mac se coupe une seconde.");
-        return;
-    }
     const Dialogs::Question question{.message = L("Désinstaller la caméra et le micro Vellmore ?"),
         .informativeText = L("« Vellmore Live Camera » et « Vellmore Live Audio » seront retirés du Mac. Le Mac peut demander "
                              "ton mot de passe, et le son se coupe une seconde. Tu pourras les réinstaller depuis ce menu."),
         .buttons = {L("Désinstaller"), L("Annuler")}};
-    dialogs->ask(question, m_lifetime.guard([this](int button) {
-        if (button != 0)
-            return;
+    confirmOutsideLive(L("Désinstalle la caméra et le micro hors live : le son du Mac se coupe une seconde."), question, [this] {
         if (isVirtualCameraOn())
             setVirtualCamera(false);
         AudioDriverInstaller::uninstall(m_lifetime.guard([this](const std::optional<QString>& error) {
@@ -102,7 +102,7 @@ void StudioEngine::uninstallVirtualDevices()
             camera.deactivate();
         }),
             scheduler);
-    }));
+    });
 }
 
 } // namespace vellmore

@@ -11,6 +11,7 @@
 #include "base/MainThread.h"
 #include "base/Published.h"
 #include "base/SerialQueue.h"
+#include "engine/Dialogs.h"
 #include "live/Health.h"
 #include "live/LiveRecovery.h"
 #include "live/LiveSummary.h"
@@ -34,7 +35,6 @@ class CaptionCorrector;
 class CaptionTranslator;
 class ChatHub;
 class Compositor;
-class Dialogs;
 class GlobalHotkeys;
 class KickAccount;
 class LiveCaptions;
@@ -669,6 +669,8 @@ private:
     // ---- Virtual camera and microphone ----
 
     void checkVirtualMicIsHeard();
+    // Refuses with `refusal` during a live or a recording; otherwise asks, and acts on the first button.
+    void confirmOutsideLive(const QString& refusal, const Dialogs::Question& question, std::function<void()> action);
 
     Timer m_micCheckTimer;
     bool m_micCheckWarned = false; // once per start of the microphone
