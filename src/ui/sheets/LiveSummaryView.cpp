@@ -54,7 +54,7 @@ View PlatformLine(const LiveSummary& summary, Platform platform)
     return Row(10,
         {
             PlatformLogo(platform, 15),
-            Text(platformName(platform)).width(80),
+            Text(platformName(platform)).width(100), // room for "Serveur perso" on one line
             Text(platformDetail(summary, platform)).color(Theme::muted),
         });
 }
