@@ -1,6 +1,7 @@
 #include "ui/main-window/ContentView.h"
 
 #include "engine/StudioEngine.h"
+#include "live/LiveSummary.h"
 #include "remote/UpdateChecker.h"
 #include "ui/common/Selection.h"
 #include "ui/editor/Editor.h"
@@ -104,8 +105,14 @@ View withSheets(View content, StudioEngine& engine)
     return withProblemReport(content, engine)
         .sheet(
             engine.showGoLiveConfirm, [&engine] { return GoLiveSheet(engine); }, L("Passer en live"))
+        // A live started and ended from the remote while the sheet is open brings its own report in.
         .sheet(presence(engine.liveSummary),
-            [&engine] { return LiveSummaryView(*engine.liveSummary(), [&engine] { engine.liveSummary = std::nullopt; }); })
+            [&engine] {
+                return Rebuild([&engine] { return engine.liveSummary(); },
+                    [&engine](const std::optional<LiveSummary>& summary) {
+                        return summary ? LiveSummaryView(*summary, [&engine] { engine.liveSummary = std::nullopt; }) : View();
+                    });
+            })
         .alert(presence(engine.alert), [&engine] {
             return Alert{"Vellmore Live", [&engine] { return engine.alert().value_or(QString()); },
                 {{"OK", {}, AlertButton::Role::cancel}}};

@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 #include "accounts/ChatHub.h"
 #include "base/UserDefaults.h"
+#include "live/LiveSummary.h"
 #include "recording/CameraExtensionInstaller.h"
 #include "support/InstalledCamera.h"
 #include "support/RtmpServer.h"
@@ -173,6 +174,25 @@ TEST_F(MainWindow, BannerAlertAndHealth)
     engine->health = std::vector{HealthItem::processor(30), HealthItem::disk(1'000'000)};
     EXPECT_TRUE(isShown(engine->health().back().value) && !isShown("Mesure en cours…"));
     screenshot(window.get(), "window-health");
+}
+
+TEST_F(MainWindow, TheSummarySheetShowsTheLastLiveAndClosesForGood)
+{
+    open();
+    const auto summary = [](qint64 messages) {
+        const QDateTime start = QDateTime::currentDateTime();
+        return LiveSummary{.started = start,
+            .ended = start.addSecs(90),
+            .platforms = {Platform::twitch},
+            .chatMessages = {{Platform::twitch, messages}}};
+    };
+    engine->liveSummary = summary(3);
+    ASSERT_TRUE(isShown("3 messages"));
+    // Another live, run from the remote while the sheet is still open.
+    engine->liveSummary = summary(7);
+    EXPECT_TRUE(isShown("7 messages") && !isShown("3 messages"));
+    click("Fermer");
+    EXPECT_TRUE(waitUntil([&] { return !engine->liveSummary() && !isShown("7 messages"); }));
 }
 
 TEST_F(MainWindow, AsksTheEnginesQuestionsEvenOnceClosed)
