@@ -151,7 +151,10 @@ void StudioEngine::openLiveSummary()
         if (destination.enabled)
             m_currentSummary->platforms.push_back(destination.platform);
     }
-    chat->onMessage = [this](const ChatMessage& message) { m_currentSummary->count(message); };
+    chat->onMessage = [this](const ChatMessage& message) {
+        if (m_currentSummary)
+            m_currentSummary->count(message);
+    };
     chat->setLive(true);
 }
 
