@@ -191,6 +191,7 @@ TEST_F(MainWindow, TheSummarySheetShowsTheLastLiveAndClosesForGood)
     // Another live, run from the remote while the sheet is still open.
     engine->liveSummary = summary(7);
     EXPECT_TRUE(isShown("7 messages") && !isShown("3 messages"));
+    screenshot(find("Bilan du live")->window(), "summary-sheet");
     click("Fermer");
     EXPECT_TRUE(waitUntil([&] { return !engine->liveSummary() && !isShown("7 messages"); }));
 }
