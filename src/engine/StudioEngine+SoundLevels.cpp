@@ -52,7 +52,9 @@ void StudioEngine::updateMeters()
 void StudioEngine::updateLoudness()
 {
     const std::optional<double> reading = master->shortTermLUFS();
-    loudness = reading;
+    // The automatic level goes on measuring while the meters stand still.
+    if (!meterUpdatesPaused)
+        loudness = reading;
     if (reading > quietestLoudness) {
         loudnessHistory.push_back(*reading);
         if (loudnessHistory.size() > historyLength)

@@ -117,6 +117,15 @@ TEST_F(EngineSound, TheAutomaticLevelCountsDownAndBringsTheProgramToItsTarget)
     EXPECT_TRUE(engine->autoLevel().message.startsWith(QString("Volume monté de %1 dB").arg(settings().audioGainDB)));
     EXPECT_TRUE(ticksUntil([&] { return std::abs(engine->loudness().value_or(0) + 16) < 1.5; }));
     EXPECT_EQ(settings().micGainDB, 0) << "there is no microphone";
+
+    // While the settings window is open the readouts stand still, and catch up when it closes.
+    engine->meterUpdatesPaused = true;
+    engine->setAudioMuted(true);
+    ASSERT_TRUE(ticksUntil([&] { return !engine->master->shortTermLUFS(); }));
+    ASSERT_TRUE(ticksUntil([&, ticks = 0]() mutable { return ++ticks == 20; }));
+    EXPECT_TRUE(engine->loudness());
+    engine->meterUpdatesPaused = false;
+    EXPECT_TRUE(ticksUntil([&] { return !engine->loudness(); }));
 }
 
 TEST_F(EngineSound, TheMusicGivesWayToTheVoiceByTheDeeperOfTheTwoDuckings)
