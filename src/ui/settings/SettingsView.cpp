@@ -75,8 +75,8 @@ Views sections(StudioEngine& engine, SettingsTab tab, const Opening& opening)
         return {
             Section({}, {Button("Relancer l'assistant de démarrage", opening.relaunchAssistant)}),
             SettingsHistorySection(engine),
-            ScenePackSection(engine),
             AboutSection(engine),
+            ScenePackSection(engine),
         };
     }
     return {};
