@@ -114,6 +114,16 @@ TEST_F(MainWindow, TopBarCommands)
     choose("Retarder le son de 120 ms");
     EXPECT_EQ(settings().audioOffsetMs, 120);
 
+    // Each label names what the item will do; without the maker's update addresses there is nothing to check for.
+    for (const char* action : {"Afficher la télécommande flottante", "Cacher la télécommande flottante"}) {
+        click("Fenêtre");
+        choose(action);
+    }
+    EXPECT_FALSE(settings().floatingRemote);
+    click("Application");
+    EXPECT_FALSE(menuTitles().contains("Rechercher les mises à jour…"));
+    closeMenus();
+
     click("Aide");
     choose("Revoir les astuces");
     EXPECT_TRUE(settings().seenTips.isEmpty());
