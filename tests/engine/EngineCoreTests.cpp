@@ -152,6 +152,33 @@ TEST_F(EngineCore, StudioModePreparesASceneOffAir)
     EXPECT_TRUE(waitUntil([&] { return engine->programLayer.frame()->size() == QSize(1080, 1920); }));
 }
 
+// A hot key or a remote reaches what the window's own buttons reach: the sound and picture threads, the floating windows.
+TEST_F(EngineCore, ActionsFromOutsideTheWindowDoWhatItsButtonsDo)
+{
+    start([](S& s) { std::tie(s.match.homeScore, s.match.awayScore) = std::pair(3, 2); });
+    const auto snapshot = [&] { return engine->shared->snapshot(); };
+    for (const bool muted : {true, false}) {
+        engine->perform(StudioAction::muteLive);
+        EXPECT_EQ(engine->audioMuted(), muted);
+        EXPECT_EQ(snapshot().muted, muted);
+    }
+    for (const bool open : {true, false}) {
+        engine->perform(StudioAction::fullscreen);
+        EXPECT_EQ(engine->isFullscreen(), open);
+        EXPECT_EQ(snapshot().fullscreen, open);
+    }
+
+    engine->perform(StudioAction::remote);
+    EXPECT_TRUE(settings().floatingRemote);
+    EXPECT_TRUE(engine->showsFloatingRemote());
+    engine->perform(StudioAction::scoreReset);
+    EXPECT_EQ(std::pair(settings().match.homeScore, settings().match.awayScore), std::pair(0, 0));
+
+    engine->perform(StudioAction::toggleLive); // no platform is switched on
+    EXPECT_FALSE(engine->isLive());
+    EXPECT_EQ(engine->banner(), "Active au moins une plateforme en bas de la fenêtre.");
+}
+
 TEST_F(EngineCore, SavesTheRecordingBeforeTheBatteryOrTheDiskRunsOut)
 {
     start();
