@@ -67,7 +67,7 @@ int activeProcessorCount()
 
 QString systemVersion()
 {
-    return QSysInfo::prettyProductName() + ", Linux " + QSysInfo::kernelVersion();
+    return "Linux " + QSysInfo::kernelVersion() + " · " + QSysInfo::prettyProductName();
 }
 
 std::optional<int> readBatteryPercent(const QString& powerSupplies)

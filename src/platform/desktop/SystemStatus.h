@@ -22,7 +22,7 @@ double processCpuSeconds();
 std::int64_t processMemoryBytes();
 std::int64_t physicalMemoryBytes();
 int activeProcessorCount();
-/// For instance "Debian GNU/Linux 12 (bookworm), Linux 6.1.0".
+/// For instance "Linux 6.1.0 · Debian GNU/Linux 12 (bookworm)".
 QString systemVersion();
 
 enum class MemoryPressure { normal = 0, warning = 1, critical = 2 };

@@ -9,15 +9,13 @@
 #include "base/Text.h"
 #include "engine/StudioEngine.h"
 #include "platform/archive/Zip.h"
+#include "platform/desktop/SystemStatus.h"
 #include "platform/desktop/Workspace.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
-#include <QSysInfo>
 #include <QTemporaryDir>
-
-#include <unistd.h>
 
 namespace vellmore::ProblemReport {
 namespace {
@@ -38,11 +36,6 @@ QString versionOrUnknown()
 {
     const QString version = AppInfo::version();
     return version.isEmpty() ? QStringLiteral("?") : version;
-}
-
-QString systemName()
-{
-    return "Linux " + QSysInfo::kernelVersion() + " · " + QSysInfo::prettyProductName();
 }
 
 QStringList secretsOf(const StudioEngine& engine)
@@ -109,9 +102,9 @@ Facts factsOf(const StudioEngine& engine)
 {
     return {
         .version = versionOrUnknown(),
-        .system = systemName(),
-        .memoryBytes = quint64(sysconf(_SC_PHYS_PAGES)) * quint64(sysconf(_SC_PAGE_SIZE)),
-        .processors = int(sysconf(_SC_NPROCESSORS_ONLN)),
+        .system = desktop::systemVersion(),
+        .memoryBytes = quint64(desktop::physicalMemoryBytes()),
+        .processors = desktop::activeProcessorCount(),
         .isLive = engine.isLive(),
         .isRecording = engine.isRecording(),
         .fps = engine.settings().fps,

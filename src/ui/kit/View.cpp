@@ -126,12 +126,6 @@ View View::steadyDigits()
     return *this;
 }
 
-View View::italic()
-{
-    changeFont(widget(), [](QFont& font) { font.setItalic(true); });
-    return *this;
-}
-
 View View::letterSpacing(double points)
 {
     changeFont(widget(), [=](QFont& font) { font.setLetterSpacing(QFont::AbsoluteSpacing, points); });
@@ -294,12 +288,6 @@ View View::fixedWidth()
     return *this;
 }
 
-View View::fixedHeight()
-{
-    setPolicy(widget(), Qt::Vertical, QSizePolicy::Fixed);
-    return *this;
-}
-
 View View::hugHeight()
 {
     setPolicy(widget(), Qt::Vertical, QSizePolicy::Maximum);
@@ -424,11 +412,6 @@ View View::defaultAction()
 View View::cancelAction()
 {
     return shortcut("Esc");
-}
-
-View View::focused()
-{
-    return onAppear([target = widget()] { target->setFocus(); });
 }
 
 View View::onSubmit(Action action)

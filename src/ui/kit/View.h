@@ -49,7 +49,6 @@ public:
     View monospaced();
     /// Keeps a text's width steady while its digits change.
     View steadyDigits();
-    View italic();
     View letterSpacing(double points);
     View color(Value<Color> color);
     /// Cuts texts with an ellipsis after so many lines. Without it they wrap freely.
@@ -82,7 +81,6 @@ public:
     View fillHeight();
     /// Always at its ideal width: neither stretched nor squeezed.
     View fixedWidth();
-    View fixedHeight();
     /// Never taller than its content, though it may be shorter (for a `Scroll`).
     View hugHeight();
     /// When room is short, lower priorities give way first. The default is 0.
@@ -115,8 +113,6 @@ public:
     View defaultAction();
     /// The button that Escape presses.
     View cancelAction();
-    /// Takes the keyboard when it comes on screen.
-    View focused();
 
     // Events.
     /// Return in a text field.
