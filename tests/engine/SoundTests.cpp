@@ -98,6 +98,46 @@ TEST_F(EngineSound, SavedLevelsApplyAtLaunchAndEachSourceReachesItsTrackOfTheRec
     EXPECT_FALSE(engine->micOK());
 }
 
+// What launch applies, a change applies as well, while the sound runs and without a restart.
+TEST_F(EngineSound, EachLevelAndMuteTakesEffectWhileTheSoundRuns)
+{
+    const auto guest = playTone("friend", 1300, 0.1);
+    const auto crowd = playTone("hall", 1900, 0.1);
+    const auto singer = singIntoMic(800, 0.1);
+    start([](AppSettings& s) {
+        s.micSource = "mic";
+        s.guestApp = "friend";
+        s.crowdVoice = true;
+        s.crowdApp = "hall";
+    });
+    for (const Published<float>* meter : {&engine->micLevel, &engine->guestLevel, &engine->crowdLevel})
+        ASSERT_TRUE(meterReaches(*meter, -20));
+
+    const auto programIsHeard = [&] { return engine->loudness().value_or(-100) > -40; };
+    const struct {
+        const char* change;
+        std::function<void(AppSettings&)> edit;
+        std::function<bool()> heard;
+    } cases[] = {
+        {"microphone gain", [](AppSettings& s) { s.micGainDB = 6; }, [&] { return meterReaches(engine->micLevel, -14); }},
+        {"guest gain", [](AppSettings& s) { s.guestGainDB = -6; }, [&] { return meterReaches(engine->guestLevel, -26); }},
+        {"crowd gain", [](AppSettings& s) { s.crowdGainDB = -10; }, [&] { return meterReaches(engine->crowdLevel, -30); }},
+        {"no microphone, guest and crowd muted",
+            [](AppSettings& s) {
+                s.micSource.reset();
+                s.guestMuted = s.crowdMuted = true;
+            },
+            [&] { return ticksUntil([&] { return !engine->loudness(); }); }},
+        {"the guest back", [](AppSettings& s) { s.guestMuted = false; }, [&] { return ticksUntil(programIsHeard); }},
+        {"the crowd's application gone", [](AppSettings& s) { s.crowdApp = "elsewhere"; },
+            [&] { return meterReaches(engine->crowdLevel, -90); }},
+    };
+    for (const auto& [change, edit, heard] : cases) {
+        engine->updateSettings(edit);
+        EXPECT_TRUE(heard()) << change;
+    }
+}
+
 TEST_F(EngineSound, TheAutomaticLevelCountsDownAndBringsTheProgramToItsTarget)
 {
     using Kind = StudioEngine::AutoLevelState::Kind;
