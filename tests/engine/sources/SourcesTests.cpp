@@ -119,6 +119,57 @@ TEST_F(EngineSources, LooksGoToTheCameraThatFilmsTheUser)
     EXPECT_FALSE(engine->isCutoutOn());
 }
 
+// A change of the camera's look or of the banner shows in the program as soon as it is made.
+TEST_F(EngineSources, TheProgramTakesALookAndTheBannerAtOnce)
+{
+    const TestCamera webcam({});
+    ASSERT_TRUE(waitUntil([] { return !CameraCapture::cameras().empty(); }));
+    startWithTwoTabs([](AppSettings& record) {
+        record.cameraID = "Webcam";
+        record.scenes[0].horizontal.showMatch = true;
+    });
+    const auto comesToHave = [&](const std::function<bool(QRgb)>& matches, bool inTheMiddle) {
+        return waitUntil([&] {
+            const Frame frame = engine->programLayer.frame();
+            if (!frame)
+                return false;
+            if (inTheMiddle)
+                return matches(pixelAt(frame, frame->width() / 2, frame->height() / 2));
+            for (int y = 0; y < frame->height(); ++y) {
+                const std::span row(reinterpret_cast<const QRgb*>(frame->row(y)), frame->width());
+                if (std::ranges::any_of(row, matches))
+                    return true;
+            }
+            return false;
+        });
+    };
+    const auto near = [](QRgb wanted) {
+        return [=](QRgb pixel) {
+            return std::abs(qRed(pixel) - qRed(wanted)) + std::abs(qGreen(pixel) - qGreen(wanted))
+                + std::abs(qBlue(pixel) - qBlue(wanted))
+                < 18;
+        };
+    };
+    const auto grey = [](QRgb pixel) {
+        return std::abs(qRed(pixel) - qGreen(pixel)) + std::abs(qGreen(pixel) - qBlue(pixel)) < 12;
+    };
+    ASSERT_TRUE(comesToHave(near(orange), true));
+
+    const struct {
+        const char* change;
+        std::function<void(AppSettings&)> edit;
+        std::function<bool(QRgb)> seen;
+        bool inTheMiddle;
+    } cases[] = {
+        {"the camera's look", [](AppSettings& s) { s.cameraLook.saturation = 0; }, grey, true},
+        {"the banner's colours", [](AppSettings& s) { s.match.homeColor = "#00FF00"; }, near(0xff00ff00), false},
+    };
+    for (const auto& [change, edit, seen, inTheMiddle] : cases) {
+        engine->updateSettings(edit);
+        EXPECT_TRUE(comesToHave(seen, inTheMiddle)) << change;
+    }
+}
+
 TEST_F(EngineSources, ScreenCapturesFollowTheScene)
 {
     startWithTwoTabs();
