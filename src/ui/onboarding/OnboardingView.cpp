@@ -324,12 +324,13 @@ View connection(const Assistant& assistant)
 View autoLevelState(StudioEngine& engine, const StudioEngine::AutoLevelState& state)
 {
     using Kind = StudioEngine::AutoLevelState::Kind;
-    const View start = Button("Niveau auto", [&engine] { engine.startAutoLevel(); });
+    // Made only where it is shown: a widget that no container takes is never freed.
+    const auto start = [&engine] { return Button("Niveau auto", [&engine] { engine.startAutoLevel(); }); };
     switch (state.kind) {
-    case Kind::idle: return start;
+    case Kind::idle: return start();
     case Kind::measuring: return Row(8, {Spinner().small(), Text(L("Mesure… %@ s", state.secondsLeft))});
     // The button stays, so that somebody who was told there was not enough sound can try again.
-    case Kind::done: return Column(8, {Text(state.message).color(Theme::ok), start});
+    case Kind::done: return Column(8, {Text(state.message).color(Theme::ok), start()});
     }
     return {};
 }
