@@ -8,6 +8,12 @@
 
 #include <unistd.h>
 
+#if defined(__SANITIZE_THREAD__)
+#include <cstdarg>
+#include <dlfcn.h>
+#include <sched.h>
+#endif
+
 extern const bool testsNeedDesktop __attribute__((weak));
 
 // For AddressSanitizer: the web engine deletes some of its own objects through a base of the wrong size.
@@ -23,6 +29,36 @@ extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libx265\nleak:libvosk\nleak:libQt6WebEngineCore\nleak:libfontconfig\nleak:libdbus-1\n";
 }
+
+#if defined(__SANITIZE_THREAD__)
+// For ThreadSanitizer: its runtime takes every clone() for a fork(). A child that shares the parent's memory, as QProcess
+// starts them, then undoes the parent's own bookkeeping, and from then on the parent's thread sees none of its locks: every
+// later access under a mutex is reported as a race. Such a child runs only Qt's code up to exec(), so it goes to the C
+// library directly.
+extern "C" int clone(int (*function)(void*), void* stack, int flags, void* argument, ...)
+{
+    va_list rest;
+    va_start(rest, argument);
+    auto* parentTid = va_arg(rest, pid_t*);
+    auto* tls = va_arg(rest, void*);
+    auto* childTid = va_arg(rest, pid_t*);
+    va_end(rest);
+    using Clone = int (*)(int (*)(void*), void*, int, void*, ...);
+    static const auto library = reinterpret_cast<Clone>(dlsym(dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD), "clone"));
+    static const auto sanitizer = reinterpret_cast<Clone>(dlsym(RTLD_NEXT, "clone"));
+    return (flags & CLONE_VM ? library : sanitizer)(function, stack, flags, argument, parentTid, tls, childTid);
+}
+#endif
+
+#if defined(__SANITIZE_THREAD__)
+// For ThreadSanitizer: Qt, GLib and the libraries over them are not built for it, and synchronise through futexes that it
+// cannot see. What they do to memory through the calls that it intercepts (allocation, copies, file descriptors) is left
+// out; our own code stays fully checked.
+extern "C" const char* __tsan_default_options()
+{
+    return "ignore_noninstrumented_modules=1";
+}
+#endif
 
 namespace {
 
