@@ -30,7 +30,7 @@ constexpr ScanCode lastKey = 255;
 class EventConnection {
 public:
     explicit EventConnection(std::function<void(const xcb_generic_event_t&)> handle)
-        : m_connection(xcb_connect(nullptr, nullptr), xcb_disconnect)
+        : m_connection(connectToX(), xcb_disconnect)
         , m_handle(std::move(handle))
     {
         if (!isOpen())

@@ -1,4 +1,5 @@
 #include "platform/desktop/Keyboard.h"
+#include "platform/desktop/XcbReply.h"
 
 #include <xkbcommon/xkbcommon-x11.h>
 
@@ -17,7 +18,7 @@ constexpr std::size_t longestName = 64;
 /// Wayland desktops mirror their layout into their X server, so this serves both.
 xkb_state* stateOfXServer(xkb_context* context)
 {
-    const Connection x(xcb_connect(nullptr, nullptr), xcb_disconnect);
+    const Connection x(connectToX(), xcb_disconnect);
     if (xcb_connection_has_error(x.get())
         || !xkb_x11_setup_xkb_extension(x.get(), XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
             XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))

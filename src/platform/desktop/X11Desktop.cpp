@@ -32,7 +32,7 @@ bool contains(const std::vector<std::uint32_t>& values, std::uint32_t value)
 std::unique_ptr<X11Desktop> X11Desktop::connect()
 {
     int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+    xcb_connection_t* connection = connectToX(&screenNumber);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         return nullptr;

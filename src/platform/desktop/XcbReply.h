@@ -1,12 +1,22 @@
-// Ownership of XCB's replies, for the files of this folder that speak to the X server. Any thread.
+// Connections to the X server and ownership of their replies, for the files of this folder that speak to it. Any thread.
 #pragma once
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 namespace vellmore {
+
+// xcb_connect() in place of xcb_connect(). On the way, libXau reads the name of the authority file into a buffer of its
+// own that two threads connecting at once would free under each other.
+inline xcb_connection_t* connectToX(int* screen = nullptr)
+{
+    static std::mutex connecting;
+    const std::lock_guard lock(connecting);
+    return xcb_connect(nullptr, screen);
+}
 
 struct XcbFree {
     void operator()(void* memory) const { std::free(memory); }
