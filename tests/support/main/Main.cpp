@@ -100,6 +100,9 @@ int main(int count, char** arguments)
     const QApplication application(count, arguments);
     QApplication::setQuitOnLastWindowClosed(false);
     const int status = RUN_ALL_TESTS();
+    // What the last test left posted (aborted requests, late deletions) runs, as the program's own loop would run it:
+    // Qt's network thread, stopped with requests still open, would keep their objects for ever.
+    vellmore::test::settle();
     vellmore::keepLibrariesForLeakReport();
     vellmore::flushLogs();
     return status;
