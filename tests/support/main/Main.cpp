@@ -48,15 +48,19 @@ extern "C" int clone(int (*function)(void*), void* stack, int flags, void* argum
     static const auto sanitizer = reinterpret_cast<Clone>(dlsym(RTLD_NEXT, "clone"));
     return (flags & CLONE_VM ? library : sanitizer)(function, stack, flags, argument, parentTid, tls, childTid);
 }
-#endif
 
-#if defined(__SANITIZE_THREAD__)
 // For ThreadSanitizer: Qt, GLib and the libraries over them are not built for it, and synchronise through futexes that it
 // cannot see. What they do to memory through the calls that it intercepts (allocation, copies, file descriptors) is left
 // out; our own code stays fully checked.
 extern "C" const char* __tsan_default_options()
 {
     return "ignore_noninstrumented_modules=1";
+}
+
+// For ThreadSanitizer: the web engine leaves threads of its own pool unjoined when a page goes.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "thread:libQt6WebEngineCore\n";
 }
 #endif
 
