@@ -9,8 +9,8 @@
 
 namespace vellmore {
 
-// xcb_connect() in place of xcb_connect(). On the way, libXau reads the name of the authority file into a buffer of its
-// own that two threads connecting at once would free under each other.
+// Every connection goes through here rather than straight to xcb_connect(): on the way, libXau reads the name of the authority
+// file into a buffer of its own that two threads connecting at once would free under each other.
 inline xcb_connection_t* connectToX(int* screen = nullptr)
 {
     static std::mutex connecting;
