@@ -89,10 +89,11 @@ void trimPooledBytes()
     pool().trim();
 }
 
-VideoFrame::VideoFrame(QSize size)
+VideoFrame::VideoFrame(QSize size, std::shared_ptr<std::uint8_t> pixels, std::shared_ptr<Derived> derived)
     : m_size(size)
     , m_serial(++lastSerial)
-    , m_pixels(pooledBytes(std::size_t(stride()) * height()))
+    , m_pixels(pixels ? std::move(pixels) : pooledBytes(std::size_t(stride()) * height()))
+    , m_derived(std::move(derived))
 {
 }
 
@@ -100,18 +101,25 @@ std::shared_ptr<VideoFrame> VideoFrame::make(int width, int height)
 {
     if (std::min(width, height) <= 0 || std::max(width, height) > largestSide)
         return nullptr;
-    return std::shared_ptr<VideoFrame>(new VideoFrame({width, height}));
+    return std::shared_ptr<VideoFrame>(new VideoFrame({width, height}, nullptr, std::make_shared<Derived>()));
+}
+
+std::shared_ptr<VideoFrame> VideoFrame::withSamePixels() const
+{
+    const std::shared_ptr<VideoFrame> frame(new VideoFrame(m_size, m_pixels, m_derived));
+    frame->opaque = opaque;
+    return frame;
 }
 
 std::shared_ptr<const void> VideoFrame::derived(
     std::uint64_t key, const std::function<std::shared_ptr<const void>()>& derive) const
 {
-    const std::lock_guard lock(m_derivedMutex);
-    for (const auto& [known, result] : m_derived) {
+    const std::lock_guard lock(m_derived->mutex);
+    for (const auto& [known, result] : m_derived->results) {
         if (known == key)
             return result;
     }
-    return m_derived.emplace_back(key, derive()).second;
+    return m_derived->results.emplace_back(key, derive()).second;
 }
 
 } // namespace vellmore

@@ -24,6 +24,9 @@ public:
     static constexpr int largestSide = 16384;
     // The pixels are not cleared. Null for a size that is empty or beyond `largestSide`.
     static std::shared_ptr<VideoFrame> make(int width, int height);
+    // Another frame that shows the same pixels, with the work derived from them: for a picture that has not changed. It has
+    // its own serial and time and flags; the pixels, shared by both, must not be written.
+    std::shared_ptr<VideoFrame> withSamePixels() const;
 
     int width() const { return m_size.width(); }
     int height() const { return m_size.height(); }
@@ -44,13 +47,18 @@ public:
     bool opaque = false; // every alpha is 255
 
 private:
-    explicit VideoFrame(QSize size);
+    struct Derived {
+        std::mutex mutex;
+        std::vector<std::pair<std::uint64_t, std::shared_ptr<const void>>> results;
+    };
+
+    // New pixels when `pixels` is null.
+    VideoFrame(QSize size, std::shared_ptr<std::uint8_t> pixels, std::shared_ptr<Derived> derived);
 
     QSize m_size;
     std::uint64_t m_serial;
     std::shared_ptr<std::uint8_t> m_pixels;
-    mutable std::mutex m_derivedMutex;
-    mutable std::vector<std::pair<std::uint64_t, std::shared_ptr<const void>>> m_derived;
+    std::shared_ptr<Derived> m_derived;
 };
 
 using Frame = std::shared_ptr<const VideoFrame>;

@@ -242,7 +242,9 @@ Frame Compositor::makeSampleBuffer(const gfx::Picture& picture, CanvasFormat for
     const QSize size = canvasSize(format) * factor;
     // Stretched to the rounded size, so that the last row and column are covered too.
     const gfx::Picture canvas = picture.cropped(canvasRect(format)).over({Qt::black, canvasRect(format)});
-    const auto frame = gfx::render(canvas.stretchedTo(QRectF(QPointF(), size)), size);
+    // A scene that holds still, such as a title card, is drawn once.
+    static gfx::RecentFrames recent;
+    const auto frame = recent.render(canvas.stretchedTo(QRectF(QPointF(), size)), size);
     if (frame)
         frame->time = pts;
     return frame;

@@ -25,6 +25,8 @@ public:
     explicit Bitmap(Frame frame);
     explicit Bitmap(const QImage& image);
 
+    /// The video frame shown, if it is one.
+    const Frame& frame() const { return m_frame; }
     QSize size() const { return m_size; }
     bool isOpaque() const { return m_opaque; }
     const uint32_t* row(int y) const { return reinterpret_cast<const uint32_t*>(m_pixels + y * m_stride); }

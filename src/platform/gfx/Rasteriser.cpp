@@ -19,6 +19,8 @@ using Span = Bitmap::Span;
 
 /// Enough work to be worth waking a thread for.
 constexpr int pixelsPerBand = 64 * 1024;
+/// The program of each canvas format, at a scale or two.
+constexpr size_t keptRenderings = 4;
 
 /// A layer resolved to the pixels of the output.
 struct Step {
@@ -238,7 +240,102 @@ void flatten(std::span<const Step> steps, int y, Span span, uint32_t* pixels)
     blend(steps, y, span, pixels);
 }
 
+/// What decides the pixels of a layer. Its sources are held weakly, so that one which is gone compares unlike any other.
+struct LayerRecipe {
+    QRgb color = 0;
+    std::weak_ptr<const void> pixels;
+    double scaleX = 1;
+    double scaleY = 1;
+    QPointF offset;
+    QRectF clip;
+    double opacity = 1;
+    bool snapsToPixels = true;
+
+    bool isGroup = false;
+    std::vector<LayerRecipe> content;
+    std::weak_ptr<const void> cube;
+    std::vector<LayerRecipe> mask;
+    QRectF maskExtent;
+    QRectF roundedRect;
+    double radius = 0;
+
+    bool operator==(const LayerRecipe& other) const
+    {
+        const auto same = [](const std::weak_ptr<const void>& a, const std::weak_ptr<const void>& b) {
+            return !a.owner_before(b) && !b.owner_before(a);
+        };
+        return color == other.color && same(pixels, other.pixels) && scaleX == other.scaleX && scaleY == other.scaleY
+            && offset == other.offset && clip == other.clip && opacity == other.opacity && snapsToPixels == other.snapsToPixels
+            && isGroup == other.isGroup && content == other.content && same(cube, other.cube) && mask == other.mask
+            && maskExtent == other.maskExtent && roundedRect == other.roundedRect && radius == other.radius;
+    }
+};
+
+std::vector<LayerRecipe> recipeOf(const Picture& picture)
+{
+    std::vector<LayerRecipe> recipe;
+    recipe.reserve(picture.layers().size());
+    for (const Layer& layer : picture.layers()) {
+        LayerRecipe& entry = recipe.emplace_back();
+        entry.color = layer.color;
+        // A video frame is wrapped anew by each picture that shows it.
+        if (layer.bitmap && layer.bitmap->frame())
+            entry.pixels = layer.bitmap->frame();
+        else
+            entry.pixels = layer.bitmap;
+        entry.scaleX = layer.scaleX;
+        entry.scaleY = layer.scaleY;
+        entry.offset = layer.offset;
+        entry.clip = layer.clip;
+        entry.opacity = layer.opacity;
+        entry.snapsToPixels = layer.snapsToPixels;
+        if (const Group* group = layer.group.get()) {
+            entry.isGroup = true;
+            entry.content = recipeOf(group->content);
+            entry.cube = group->cube;
+            entry.mask = recipeOf(group->mask);
+            entry.maskExtent = group->mask.extent();
+            entry.roundedRect = group->roundedRect;
+            entry.radius = group->radius;
+        }
+    }
+    return recipe;
+}
+
 } // namespace
+
+struct RecentFrames::Rendering {
+    QSize size;
+    std::vector<LayerRecipe> recipe;
+    Frame frame;
+};
+
+RecentFrames::RecentFrames() = default;
+RecentFrames::~RecentFrames() = default;
+
+std::shared_ptr<VideoFrame> RecentFrames::render(const Picture& picture, QSize size)
+{
+    std::vector<LayerRecipe> recipe = recipeOf(picture);
+    {
+        const std::lock_guard guard(m_lock);
+        const auto known = std::ranges::find_if(
+            m_renderings, [&](const Rendering& rendering) { return rendering.size == size && rendering.recipe == recipe; });
+        if (known != m_renderings.end()) {
+            std::rotate(m_renderings.begin(), known, std::next(known));
+            return m_renderings.front().frame->withSamePixels();
+        }
+    }
+    const std::shared_ptr<VideoFrame> frame = gfx::render(picture, size);
+    if (!frame)
+        return nullptr;
+    // A frame of its own, since the caller may still set the time of the one that it is given.
+    Rendering rendering{size, std::move(recipe), frame->withSamePixels()};
+    const std::lock_guard guard(m_lock);
+    m_renderings.insert(m_renderings.begin(), std::move(rendering));
+    if (m_renderings.size() > keptRenderings)
+        m_renderings.pop_back();
+    return frame;
+}
 
 std::shared_ptr<VideoFrame> render(const Picture& picture, QSize size)
 {

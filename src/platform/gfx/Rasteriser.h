@@ -3,10 +3,31 @@
 
 #include "platform/gfx/Picture.h"
 
+#include <mutex>
+
 namespace vellmore::gfx {
 
 /// The part of `picture` from the origin to `size`, in a pooled frame; transparent where no layer lies.
 /// Null for a size that no frame can have.
 std::shared_ptr<VideoFrame> render(const Picture& picture, QSize size);
+
+/// Renders as `render` does, but a picture that shows exactly what one of the last few showed at the same size (the same
+/// bitmaps and colours, placed, clipped, graded and faded alike) gets those pixels again, in a frame of its own. It holds
+/// on to those few frames, but to nothing that they were drawn from. Any thread.
+class RecentFrames {
+public:
+    RecentFrames();
+    ~RecentFrames();
+    RecentFrames(const RecentFrames&) = delete;
+    RecentFrames& operator=(const RecentFrames&) = delete;
+
+    std::shared_ptr<VideoFrame> render(const Picture& picture, QSize size);
+
+private:
+    struct Rendering;
+
+    std::mutex m_lock;
+    std::vector<Rendering> m_renderings; ///< The most recently used first.
+};
 
 } // namespace vellmore::gfx

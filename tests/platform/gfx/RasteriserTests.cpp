@@ -6,6 +6,7 @@
 
 #include <hwy/targets.h>
 
+#include <cstring>
 #include <random>
 
 namespace vellmore::gfx {
@@ -121,6 +122,87 @@ TEST(Rasteriser, FadesOverlappingLayersAsOneAndRoundsCorners)
     EXPECT_TRUE(shows(frame, 13, 13, qRgba(0, 0, 128, 128), 1));
     for (const QPoint outside : {QPoint(10, 10), QPoint(189, 189), QPoint(205, 100)})
         EXPECT_TRUE(shows(frame, outside.x(), outside.y(), 0, 0));
+}
+
+bool haveSamePixels(const Frame& a, const Frame& b)
+{
+    for (int y = 0; y < a->height(); ++y) {
+        if (std::memcmp(a->row(y), b->row(y), static_cast<size_t>(a->width()) * 4) != 0)
+            return false;
+    }
+    return a->size() == b->size();
+}
+
+Frame videoOf(const QImage& image)
+{
+    const auto frame = VideoFrame::make(image.width(), image.height());
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(frame->row(y), image.constScanLine(y), static_cast<size_t>(image.width()) * 4);
+    frame->opaque = image.pixel(0, 0) >= 0xFF000000;
+    return frame;
+}
+
+TEST(RecentFrames, DrawsAgainWhateverChangesThePixels)
+{
+    const QSize size(64, 40);
+    const auto video = [&](bool opaque) { return videoOf(noise(size, opaque)); };
+    const Frame camera = video(true);
+    const Picture still(noise({32, 20}, false));
+    const auto cube = std::make_shared<ColorCube>([](Rgba c) { return Rgba{c.blue, c.green, c.red}; });
+    const Picture mask(noise(size, false));
+    const auto scene = [&](const Frame& frame, const Picture& top, double opacity, QPointF at, const Picture& maskedBy,
+                           std::shared_ptr<const ColorCube> grade) {
+        const Picture inset = Picture(frame).graded(std::move(grade)).masked(maskedBy).rounded({8, 8, 48, 24}, 6);
+        return top.translated(at).faded(opacity).over(inset.over(Picture(Qt::darkCyan, {{}, size})));
+    };
+    const Picture shown = scene(camera, still, 0.6, {5, 7}, mask, cube);
+
+    RecentFrames recent;
+    const auto first = recent.render(shown, size);
+    first->time = 10;
+    const auto again = recent.render(scene(camera, still, 0.6, {5, 7}, mask, cube), size);
+    EXPECT_NE(again, first);
+    EXPECT_NE(again->serial(), first->serial());
+    EXPECT_EQ(again->data(), first->data());
+    EXPECT_EQ(again->time, 0);
+    EXPECT_EQ(first->time, 10);
+    // Work on the pixels, such as the encoders' conversion, is done once for both.
+    const auto converted = first->derived(1, [] { return std::make_shared<int>(1); });
+    EXPECT_EQ(again->derived(1, [] { return std::make_shared<int>(2); }), converted);
+
+    const struct {
+        const char* change;
+        Picture picture;
+        QSize size;
+    } changes[] = {
+        {"a new frame of the video", scene(video(true), still, 0.6, {5, 7}, mask, cube), size},
+        {"another image alike", scene(camera, Picture(noise({32, 20}, false)), 0.6, {5, 7}, mask, cube), size},
+        {"opacity", scene(camera, still, 0.5, {5, 7}, mask, cube), size},
+        {"place", scene(camera, still, 0.6, {6, 7}, mask, cube), size},
+        {"mask", scene(camera, still, 0.6, {5, 7}, mask.translated({1, 0}), cube), size},
+        {"no mask", scene(camera, still, 0.6, {5, 7}, {}, cube), size},
+        {"grade", scene(camera, still, 0.6, {5, 7}, mask, std::make_shared<ColorCube>(*cube)), size},
+        {"size", shown, {64, 39}},
+    };
+    for (const auto& [change, picture, frameSize] : changes) {
+        RecentFrames latest;
+        const auto before = latest.render(shown, size);
+        const auto frame = latest.render(picture, frameSize);
+        EXPECT_NE(frame->data(), before->data()) << change;
+        EXPECT_TRUE(haveSamePixels(frame, render(picture, frameSize))) << change;
+    }
+}
+
+TEST(RecentFrames, NeverMistakesANewImageForOneThatIsGone)
+{
+    RecentFrames recent;
+    const QSize size(40, 30);
+    for (const QColor color : {Qt::red, Qt::green, Qt::blue, Qt::white}) {
+        // Each image is freed before the next is made, which may be given the same memory.
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(color);
+        EXPECT_TRUE(shows(recent.render(Picture(image), size), 20, 15, color.rgba(), 0)) << color.name().toStdString();
+    }
 }
 
 TEST(Effects, BlurSpreadsAnEdgeByItsSigmaAndKeepsTheBorders)
