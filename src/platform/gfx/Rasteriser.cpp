@@ -8,7 +8,9 @@
 #include "platform/gfx/Workers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <span>
 
@@ -21,6 +23,12 @@ using Span = Bitmap::Span;
 constexpr int pixelsPerBand = 64 * 1024;
 /// The program of each canvas format, at a scale or two.
 constexpr size_t keptRenderings = 4;
+
+/// Where a row that several steps of one drawing write alike is kept, by each thread, for the others to copy.
+struct MemoKey {
+    uint64_t drawing = 0;
+    size_t slot = 0;
+};
 
 /// A layer resolved to the pixels of the output.
 struct Step {
@@ -37,6 +45,8 @@ struct Step {
 
     /// Nothing below shows through, except maybe at the rounded corners.
     bool solid = false;
+    /// For a step that is costly to write and that another writes alike, such as a screen that a fade shows twice.
+    std::optional<MemoKey> memo;
 
     /// How far the middle of a row lies into the corners; not positive between them.
     double cornerDepth(int y) const
@@ -179,8 +189,7 @@ void cutCorners(const Step& step, int y, Span span, uint32_t* pixels)
 
 void flatten(std::span<const Step> steps, int y, Span span, uint32_t* pixels);
 
-/// Writes the step's own pixels, without its opacity.
-void write(const Step& step, int y, Span span, uint32_t* pixels)
+void drawOwnPixels(const Step& step, int y, Span span, uint32_t* pixels)
 {
     const int count = span.end - span.begin;
     if (step.sampler) {
@@ -200,6 +209,36 @@ void write(const Step& step, int y, Span span, uint32_t* pixels)
         row::applyMask(pixels + span.begin, mask.pixels() + span.begin, count);
     }
     cutCorners(step, y, span, pixels);
+}
+
+struct Memo {
+    uint64_t drawing = 0;
+    int y = -1;
+    Span span;
+    std::vector<uint32_t> pixels;
+};
+
+/// Writes the step's own pixels, without its opacity. Each pixel depends on the step, the row and the column only.
+void write(const Step& step, int y, Span span, uint32_t* pixels)
+{
+    if (!step.memo) {
+        drawOwnPixels(step, y, span, pixels);
+        return;
+    }
+    thread_local std::vector<Memo> memos;
+    memos.resize(std::max(memos.size(), step.memo->slot + 1));
+    Memo& memo = memos[step.memo->slot];
+    const auto bytes = static_cast<size_t>(span.end - span.begin) * sizeof(uint32_t);
+    if (memo.drawing == step.memo->drawing && memo.y == y && memo.span.begin <= span.begin && span.end <= memo.span.end) {
+        std::memcpy(pixels + span.begin, memo.pixels.data() + span.begin, bytes);
+        return;
+    }
+    drawOwnPixels(step, y, span, pixels);
+    memo.drawing = step.memo->drawing;
+    memo.y = y;
+    memo.span = span;
+    memo.pixels.resize(std::max(memo.pixels.size(), static_cast<size_t>(span.end)));
+    std::memcpy(memo.pixels.data() + span.begin, pixels + span.begin, bytes);
 }
 
 void blend(std::span<const Step> steps, int y, Span span, uint32_t* pixels)
@@ -238,6 +277,55 @@ void flatten(std::span<const Step> steps, int y, Span span, uint32_t* pixels)
     }
     row::fill(pixels + span.begin, span.end - span.begin, 0);
     blend(steps, y, span, pixels);
+}
+
+bool writeAlike(const Step& a, const Step& b);
+
+bool allAlike(const std::vector<Step>& a, const std::vector<Step>& b)
+{
+    return std::ranges::equal(
+        a, b, [](const Step& x, const Step& y) { return x.opacity == y.opacity && x.solid == y.solid && writeAlike(x, y); });
+}
+
+bool writeAlike(const Step& a, const Step& b)
+{
+    if (a.area != b.area || a.color != b.color || a.sampler.has_value() != b.sampler.has_value() || !a.group != !b.group)
+        return false;
+    if (a.sampler)
+        return a.sampler->readsLike(*b.sampler);
+    if (!a.group)
+        return true;
+    return a.group->cube == b.group->cube && a.group->mask.isEmpty() == b.group->mask.isEmpty() && a.roundedRect == b.roundedRect
+        && a.radius == b.radius && allAlike(a.content, b.content) && allAlike(a.mask, b.mask);
+}
+
+void gatherCostly(std::vector<Step>& steps, std::vector<Step*>& costly)
+{
+    for (Step& step : steps) {
+        if (step.group || (step.sampler && !step.sampler->copiesRows()))
+            costly.push_back(&step);
+        gatherCostly(step.content, costly);
+        gatherCostly(step.mask, costly);
+    }
+}
+
+/// Steps that write alike share one memo, so that each row of theirs is computed once.
+void shareWork(std::vector<Step>& steps)
+{
+    static std::atomic<uint64_t> drawings;
+    std::vector<Step*> costly;
+    gatherCostly(steps, costly);
+    const uint64_t drawing = ++drawings;
+    size_t slots = 0;
+    for (size_t i = 0; i < costly.size(); ++i) {
+        for (size_t j = 0; j < i && !costly[i]->memo; ++j) {
+            if (!writeAlike(*costly[i], *costly[j]))
+                continue;
+            if (!costly[j]->memo)
+                costly[j]->memo = MemoKey{drawing, slots++};
+            costly[i]->memo = costly[j]->memo;
+        }
+    }
 }
 
 /// What decides the pixels of a layer. Its sources are held weakly, so that one which is gone compares unlike any other.
@@ -343,8 +431,9 @@ std::shared_ptr<VideoFrame> render(const Picture& picture, QSize size)
     if (!frame)
         return nullptr;
     const QRect bounds(QPoint(), size);
-    const std::vector<Step> steps = plan(picture, {}, bounds);
+    std::vector<Step> steps = plan(picture, {}, bounds);
     frame->opaque = covers(steps, bounds);
+    shareWork(steps);
 
     const int bandHeight = std::max(1, pixelsPerBand / size.width());
     inParallel((size.height() + bandHeight - 1) / bandHeight, [&](int band) {

@@ -35,6 +35,7 @@ Sampler::Sampler(std::shared_ptr<const Bitmap> bitmap, const QRectF& target, boo
     : m_bitmap(std::move(bitmap))
     , m_target(target)
     , m_area(area)
+    , m_mirrored(mirrored)
 {
     while (needsHalving(m_bitmap->size(), target))
         m_bitmap = m_bitmap->half();
@@ -55,6 +56,12 @@ void Sampler::tabulateColumns(bool mirrored)
         m_columns[i] = tap.index;
         m_weights[i] = tap.weight;
     }
+}
+
+bool Sampler::readsLike(const Sampler& other) const
+{
+    const bool sameSource = m_bitmap == other.m_bitmap || (m_bitmap->frame() && m_bitmap->frame() == other.m_bitmap->frame());
+    return sameSource && m_target == other.m_target && m_area == other.m_area && m_mirrored == other.m_mirrored;
 }
 
 void Sampler::read(int y, Bitmap::Span span, uint32_t* row) const

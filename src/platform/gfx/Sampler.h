@@ -14,6 +14,10 @@ public:
     Sampler(std::shared_ptr<const Bitmap> bitmap, const QRectF& target, bool mirrored, const QRect& area);
 
     bool isOpaque() const { return m_bitmap->isOpaque(); }
+    /// Whether rows are copied as they are, which is as cheap as it gets.
+    bool copiesRows() const { return m_pixelForPixel; }
+    /// Whether `other` reads the same pixels to the same places.
+    bool readsLike(const Sampler& other) const;
     /// Writes the columns `span` of the output row `y` at their place in `row`.
     void read(int y, Bitmap::Span span, uint32_t* row) const;
     /// Lays them over `row` instead; `scratch` is a spare row.
@@ -25,6 +29,7 @@ private:
     std::shared_ptr<const Bitmap> m_bitmap;
     QRectF m_target;
     QRect m_area;
+    bool m_mirrored = false;
     bool m_pixelForPixel = false;
     /// For each column of the area, the left one of the two source columns, and the weight of the right one.
     std::vector<int32_t> m_columns;

@@ -142,6 +142,31 @@ Frame videoOf(const QImage& image)
     return frame;
 }
 
+TEST(Rasteriser, DrawsWhatTwoPicturesShareOnceAndAlike)
+{
+    // The same screen and camera in both scenes of a fade; a copy of each, with the same pixels, stands in for them
+    // in the picture that is drawn the long way.
+    const QImage screen = noise({530, 310}, true);
+    const QImage camera = noise({160, 90}, true);
+    const auto cube = std::make_shared<ColorCube>([](Rgba c) { return Rgba{c.green, c.blue, c.red}; });
+    const QRectF canvas(0, 0, 400, 420);
+    const auto scene = [&](const Frame& shown, const Frame& filmed, const QColor& tint) {
+        const Picture inset = Picture(filmed).graded(cube).stretchedTo({240, 250, 144, 81}).rounded({240, 250, 144, 81}, 12);
+        return Picture(tint, {30, 40, 200, 60})
+            .over(inset.over(Picture(shown).stretchedTo({0, 10, 400, 234}).over({Qt::black, canvas})));
+    };
+    const Frame shown = videoOf(screen);
+    const Frame filmed = videoOf(camera);
+    const Picture from = scene(shown, filmed, QColor(200, 0, 0, 128));
+    const Picture shared = scene(shown, filmed, QColor(0, 0, 200, 100)).faded(0.4).over(from);
+    const Picture apart = scene(videoOf(screen), videoOf(camera), QColor(0, 0, 200, 100)).faded(0.4).over(from);
+    for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        EXPECT_TRUE(haveSamePixels(render(shared, {400, 420}), render(apart, {400, 420}))) << hwy::TargetName(target);
+        hwy::SetSupportedTargetsForTest(0);
+    }
+}
+
 TEST(RecentFrames, DrawsAgainWhateverChangesThePixels)
 {
     const QSize size(64, 40);
