@@ -226,14 +226,18 @@ void write(const Step& step, int y, Span span, uint32_t* pixels)
         return;
     }
     thread_local std::vector<Memo> memos;
-    memos.resize(std::max(memos.size(), step.memo->slot + 1));
-    Memo& memo = memos[step.memo->slot];
     const auto bytes = static_cast<size_t>(span.end - span.begin) * sizeof(uint32_t);
-    if (memo.drawing == step.memo->drawing && memo.y == y && memo.span.begin <= span.begin && span.end <= memo.span.end) {
-        std::memcpy(pixels + span.begin, memo.pixels.data() + span.begin, bytes);
-        return;
+    if (step.memo->slot < memos.size()) {
+        const Memo& memo = memos[step.memo->slot];
+        if (memo.drawing == step.memo->drawing && memo.y == y && memo.span.begin <= span.begin && span.end <= memo.span.end) {
+            std::memcpy(pixels + span.begin, memo.pixels.data() + span.begin, bytes);
+            return;
+        }
     }
     drawOwnPixels(step, y, span, pixels);
+    // Taken only now, since the layers of a group may have memos of their own, which can move this one.
+    memos.resize(std::max(memos.size(), step.memo->slot + 1));
+    Memo& memo = memos[step.memo->slot];
     memo.drawing = step.memo->drawing;
     memo.y = y;
     memo.span = span;
