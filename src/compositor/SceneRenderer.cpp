@@ -48,21 +48,6 @@ gfx::Picture backdropOf(const gfx::Picture& screen, const QRectF& canvas)
     return place(gfx::blurred(shade.over(screen), sigma), canvas, Placement::fill);
 }
 
-gfx::Picture screenLayer(const SceneFormat& scene, const SceneContext& context)
-{
-    const gfx::Picture screen = crop(gfx::Picture(context.inputs.screen(scene.screenSource)), scene.screenCrop);
-    if (screen.isEmpty())
-        return {};
-    const QRectF canvas = canvasRect(context.format);
-    const ScreenFrame frame = scene.screenFrame(screen.height() / std::max(screen.width(), 1.0), canvas.size());
-    const QRectF rect = rectOf(frame.box, canvas);
-    const gfx::Picture placed = place(screen, rect, frame.fill ? Placement::fill : Placement::fit);
-
-    const bool hasCover = std::ranges::any_of(scene.overlays, [](const OverlayItem& item) { return item.visible && item.cover; });
-    const bool leavesBands = rect.width() < canvas.width() - 2 || rect.height() < canvas.height() - 2;
-    return frame.main && !frame.fill && !hasCover && leavesBands ? placed.over(backdropOf(screen, canvas)) : placed;
-}
-
 gfx::Picture guestLayer(const SceneFormat& scene, const SceneContext& context)
 {
     const QRectF rect = rectOf(scene.guestBox, canvasRect(context.format));
@@ -129,7 +114,7 @@ gfx::Picture SceneRenderer::render(const SceneFormat& scene, const SceneContext&
 
     addVisible(scene.overlays, [&](const OverlayItem& item) { return item.cover ? overlay(item, context) : gfx::Picture(); });
     if (usesScreen(scene.layout))
-        add(screenLayer(scene, context));
+        add(screen(scene, context));
     if (!context.inputs.cameraHidden)
         add(cameras(scene, context));
     if (scene.showGuest)
@@ -146,6 +131,40 @@ gfx::Picture SceneRenderer::render(const SceneFormat& scene, const SceneContext&
         add(place(context.resources.matchImage, rectOf(scene.matchBox, canvas), Placement::fit));
     addVisible(scene.texts, [&](const TextItem& item) { return text(item, context); });
     return picture;
+}
+
+gfx::Picture SceneRenderer::screen(const SceneFormat& scene, const SceneContext& context)
+{
+    const Frame captured = context.inputs.screen(scene.screenSource);
+    const gfx::Picture screen = crop(gfx::Picture(captured), scene.screenCrop);
+    if (screen.isEmpty())
+        return {};
+    const QRectF canvas = canvasRect(context.format);
+    const ScreenFrame frame = scene.screenFrame(screen.height() / std::max(screen.width(), 1.0), canvas.size());
+    const QRectF rect = rectOf(frame.box, canvas);
+    const gfx::Picture placed = place(screen, rect, frame.fill ? Placement::fill : Placement::fit);
+
+    const bool hasCover = std::ranges::any_of(scene.overlays, [](const OverlayItem& item) { return item.visible && item.cover; });
+    const bool leavesBands = rect.width() < canvas.width() - 2 || rect.height() < canvas.height() - 2;
+    if (!frame.main || frame.fill || hasCover || !leavesBands)
+        return placed;
+    return placed.over(backdrop(captured, scene.screenCrop, screen, canvas));
+}
+
+gfx::Picture SceneRenderer::backdrop(const Frame& frame, const FrameBox& crop, const gfx::Picture& screen, const QRectF& canvas)
+{
+    constexpr size_t keptBackdrops = 4;
+    const auto known = std::ranges::find_if(m_backdrops, [&](const Backdrop& backdrop) {
+        return backdrop.frame.lock() == frame && backdrop.crop == crop && backdrop.canvas == canvas;
+    });
+    if (known != m_backdrops.end()) {
+        std::rotate(m_backdrops.begin(), known, std::next(known));
+        return m_backdrops.front().picture;
+    }
+    m_backdrops.insert(m_backdrops.begin(), {frame, crop, canvas, backdropOf(screen, canvas)});
+    if (m_backdrops.size() > keptBackdrops)
+        m_backdrops.pop_back();
+    return m_backdrops.front().picture;
 }
 
 gfx::Picture SceneRenderer::overlay(const OverlayItem& item, const SceneContext& context)

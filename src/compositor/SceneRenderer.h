@@ -42,6 +42,8 @@ public:
 
 private:
     gfx::Picture render(const SceneFormat& scene, const SceneContext& context, int depth);
+    gfx::Picture screen(const SceneFormat& scene, const SceneContext& context);
+    gfx::Picture backdrop(const Frame& frame, const FrameBox& crop, const gfx::Picture& screen, const QRectF& canvas);
     gfx::Picture overlay(const OverlayItem& item, const SceneContext& context);
     gfx::Picture cameras(const SceneFormat& scene, const SceneContext& context);
     gfx::Picture nested(const NestedScene& item, const SceneContext& context, int depth);
@@ -56,6 +58,15 @@ private:
     int m_chatVersion = 0;
     AnimatedTextRenderer m_animatedText;
     int m_nestedLeft = 0;
+
+    /// The blurred bands of the screen frames shown last, which both scenes of a fade share.
+    struct Backdrop {
+        std::weak_ptr<const VideoFrame> frame;
+        FrameBox crop;
+        QRectF canvas;
+        gfx::Picture picture;
+    };
+    std::vector<Backdrop> m_backdrops;
 };
 
 } // namespace vellmore

@@ -78,6 +78,19 @@ TEST_F(Scene, AScreenThatLeavesBandsGetsADarkBackdrop)
     EXPECT_EQ(boundsOf(drawn(), [](QRgb pixel) { return qGreen(pixel) > 220; }), QRect(420, 0, 1080, 1080));
     EXPECT_TRUE(shows(drawn(), 1800, 540, qRgb(176, 176, 176), 2)) << "white, 1.2 stops darker";
 
+    // The backdrop follows the frame shown and its crop, though it is kept while they stay.
+    const Frame shown = quadrants({1600, 1600});
+    inputs.screen = [&](const ScreenSource&) { return shown; };
+    EXPECT_TRUE(shows(drawn(), 1800, 540, qRgb(176, 176, 176), 2));
+    scene.screenCrop = {0, 0, 0.5, 0.5};
+    EXPECT_FALSE(shows(drawn(), 1800, 540, qRgb(176, 176, 176), 2));
+    const Frame black = plain(qRgb(0, 0, 0), {1600, 1600});
+    inputs.screen = [&](const ScreenSource&) { return black; };
+    EXPECT_TRUE(shows(drawn(), 1800, 540, qRgb(0, 0, 0), 0));
+    scene.screenCrop = {0.5, 0.5, 0.5, 0.5};
+    inputs.screen = [&](const ScreenSource&) { return shown; };
+    EXPECT_TRUE(shows(drawn(), 1800, 540, qRgb(176, 176, 176), 2));
+
     scene.overlays = {{.file = "not-there.png", .cover = true}};
     EXPECT_TRUE(shows(drawn(), 1800, 540, background, 0));
     scene.screenFill = true;
