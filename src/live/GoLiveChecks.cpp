@@ -11,6 +11,14 @@ constexpr double quietestLUFS = -26;
 constexpr double loudestLUFS = -9;
 constexpr float silenceDecibels = -89;
 
+/// The music software's name may be the lower-case phrase "ton logiciel de musique"; a sentence that opens with it is not.
+QString sentence(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
 void addSoundWarnings(const StudioCondition& studio, QStringList& warnings)
 {
     if (studio.averageLUFS && *studio.averageLUFS < quietestLUFS) {
@@ -37,8 +45,11 @@ void addPictureWarnings(const StudioCondition& studio, QStringList& warnings)
     if (studio.cameraFailed)
         warnings << L("Caméra indisponible.");
     for (const auto& [source, status] : studio.screenStatuses) {
-        if (studio.screensOnAir.contains(source))
-            warnings << L("%@ n'est pas capturé : %@", source.label(), status);
+        if (!studio.screensOnAir.contains(source))
+            continue;
+        // A window's title is the program's own spelling, to be kept as it is.
+        const QString warning = L("%@ n'est pas capturé : %@", source.label(), status);
+        warnings << (source.kind == ScreenSource::Kind::logic ? sentence(warning) : warning);
     }
 }
 
@@ -65,7 +76,7 @@ QStringList findGoLiveWarnings(const StudioCondition& studio)
     addSoundWarnings(studio, warnings);
     addPictureWarnings(studio, warnings);
     if (studio.logicMuted)
-        warnings << L("%@ est coupé.", studio.dawName);
+        warnings << sentence(L("%@ est coupé.", studio.dawName));
     if (studio.micMuted)
         warnings << L("Le micro est coupé.");
     return warnings;

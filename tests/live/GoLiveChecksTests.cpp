@@ -42,6 +42,14 @@ TEST(GoLiveChecks, WarnsOfWhatTheViewersWouldMiss)
     EXPECT_EQ(warnings.mid(1),
         (QStringList{"Le son n'est pas branché : absent", "Le son est coupé.", "La caméra est masquée.", "Caméra indisponible.",
             shown.label() + " n'est pas capturé : refusé", "Ardour est coupé.", "Le micro est coupé."}));
+
+    // Without music software the name is a lower-case phrase, which must not open a sentence as it is.
+    EXPECT_EQ(findGoLiveWarnings({.levels = {-20, -20},
+                  .dawName = "ton logiciel de musique",
+                  .logicMuted = true,
+                  .screensOnAir = {ScreenSource::logic()},
+                  .screenStatuses = {{ScreenSource::logic(), "ouvre-le"}}}),
+        (QStringList{"Ton logiciel de musique n'est pas capturé : ouvre-le", "Ton logiciel de musique est coupé."}));
 }
 
 TEST(GoLiveChecks, AnnouncesALossOnceAReturnAndEveryFailure)
