@@ -7,7 +7,9 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
@@ -166,6 +168,19 @@ void tidy(QFileDialog& dialog)
     }
 }
 
+/// Qt's own dialog lays itself out on a grid; the message takes a row of its own under the rest.
+void addMessage(QFileDialog& dialog, const QString& message)
+{
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (!grid)
+        return;
+    auto* label = new QLabel(message, &dialog);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setObjectName("message");
+    grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 } // namespace
 
 QWidget* frontWindow()
@@ -262,6 +277,8 @@ QWidget* askFiles(const FileQuestion& question, std::function<void(const QString
     }
     dialog->setSidebarUrls(places << QUrl("file:"));
     tidy(*dialog);
+    if (!question.message.isEmpty())
+        addMessage(*dialog, question.message);
 
     QObject::connect(dialog, &QDialog::finished, dialog, [=](int result) {
         if (result != QDialog::Accepted)

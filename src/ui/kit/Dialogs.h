@@ -49,6 +49,8 @@ struct FileQuestion {
 
     Kind kind = Kind::openOne;
     QString title = {};
+    /// A sentence or two about what to choose, shown inside the dialog: a window's title is cut short.
+    QString message = {};
     /// The accepting button's title, if not the usual one.
     QString command = {};
     /// Without the dot; none accepts every file.

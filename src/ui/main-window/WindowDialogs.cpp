@@ -10,7 +10,11 @@ namespace {
 
 void chooseFiles(FileQuestion::Kind kind, const Dialogs::FileRequest& request, std::function<void(const QStringList&)> chosen)
 {
-    askFiles({.kind = kind, .title = request.message, .extensions = request.extensions, .fileName = request.suggestedName},
+    askFiles({.kind = kind,
+                 .title = L("Vellmore Live"),
+                 .message = request.message,
+                 .extensions = request.extensions,
+                 .fileName = request.suggestedName},
         [chosen](const QStringList& paths) {
             if (!paths.isEmpty())
                 chosen(paths);

@@ -9,6 +9,7 @@
 
 #include <QDirIterator>
 #include <QFileDialog>
+#include <QLabel>
 #include <QRegularExpression>
 
 namespace vellmore::ui {
@@ -207,10 +208,23 @@ TEST(Presentations, FileDialogIsFrenchAndAnswers)
     ViewWindow window([] { return Text("x"); }, {200, 100});
     const QString folder = scratchFolder();
     QStringList answer;
-    QWidget* dialog = askFiles({.kind = FileQuestion::Kind::save, .extensions = {"zip"}, .folder = folder, .fileName = "pack"},
+    const QString message =
+        "Tes scènes et tes réglages visuels. Tes clés, tes comptes et tes adresses de serveur ne sont pas dedans.";
+    QWidget* dialog = askFiles({.kind = FileQuestion::Kind::save,
+                                   .title = "Vellmore Live",
+                                   .message = message,
+                                   .extensions = {"zip"},
+                                   .folder = folder,
+                                   .fileName = "pack"},
         [&](const QStringList& paths) { answer = paths; });
     screenshot(dialog, "kit-files");
     EXPECT_TRUE(qobject_cast<QFileDialog*>(dialog)->labelText(QFileDialog::Reject).contains("Annuler"));
+    // A long message would be cut short in the title bar: it is shown whole, inside.
+    const auto* shown = dialog->findChild<QLabel*>("message");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text(), message);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), "Vellmore Live");
     press("Return");
     EXPECT_EQ(answer, QStringList{folder + "/pack.zip"});
 }
