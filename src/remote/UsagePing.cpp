@@ -40,11 +40,16 @@ void UsagePing::start()
     });
 }
 
+bool UsagePing::isAvailable()
+{
+    return !AppInfo::value("usagePing").isEmpty();
+}
+
 void UsagePing::sendIfDue()
 {
     const QUrl service(AppInfo::value("usagePing"));
     const QString today = m_scheduler.date().toUTC().date().toString(Qt::ISODate);
-    if (service.isEmpty() || !m_studio.isAllowed() || UserDefaults::value(lastDayKey).toString() == today)
+    if (!isAvailable() || !m_studio.isAllowed() || UserDefaults::value(lastDayKey).toString() == today)
         return;
 
     m_call = net::HttpCall({.method = "POST",

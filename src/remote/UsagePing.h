@@ -17,6 +17,9 @@ public:
 
     explicit UsagePing(Studio studio, Scheduler& scheduler = Scheduler::main());
 
+    /// Whether application.json names the service; without it there is nothing to allow.
+    static bool isAvailable();
+
     /// Tries shortly after launch, then every few hours while the studio is not busy.
     void start();
     void sendIfDue();

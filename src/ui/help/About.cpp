@@ -3,6 +3,7 @@
 #include "base/Files.h"
 #include "engine/StudioEngine.h"
 #include "remote/UpdateChecker.h"
+#include "remote/UsagePing.h"
 #include "ui/help/Help.h"
 #include "ui/kit/Kit.h"
 
@@ -148,15 +149,21 @@ View AboutSection(StudioEngine& engine)
 {
     const State<std::optional<AboutDocument>> document;
     const State<bool> showGuide(false);
-    const Binding<bool> showDocument([=] { return document().has_value(); },
-        [=](bool on) {
-            if (!on)
-                document.set(std::nullopt);
-        });
     const auto open = [=](AboutDocument chosen) { return [=] { document.set(chosen); }; };
+    const auto close = [=] { document.set(std::nullopt); };
+    // One sheet for each document, so that its window bears the document's name.
+    const auto documentSheet = [=](View view, AboutDocument shown) {
+        const Binding<bool> isShown([=] { return document() == shown; },
+            [=](bool on) {
+                if (!on)
+                    close();
+            });
+        return std::move(view).sheet(
+            isShown, [=] { return TextDocumentView(shown, close); }, titleOf(shown));
+    };
     const View footer = Text("« Signaler un problème » prépare un e-mail au support avec les journaux de diagnostic de l'app "
                              "(sans tes clés, comptes ni réglages). Aussi dans le menu Aide.");
-    return Section("À propos de Vellmore Live",
+    const View section = Section("À propos de Vellmore Live",
         {
             Row(8, {Text("Version"), Spacer(), Text(versionText()).color(Theme::muted)}).minHeight(22),
             Row(8,
@@ -174,13 +181,17 @@ View AboutSection(StudioEngine& engine)
                 .small(),
             When([] { return UpdateChecker::isAvailable(); },
                 [&engine] { return Button("Rechercher les mises à jour", [&engine] { engine.updates->checkNow(); }).small(); }),
-            FormToggle("Statistiques anonymes (combien de Mac utilisent l'app)", setting(engine, &AppSettings::anonymousStats)),
+            When([] { return UsagePing::isAvailable(); },
+                [&engine] {
+                    return FormToggle(
+                        "Statistiques anonymes (combien de Mac utilisent l'app)", setting(engine, &AppSettings::anonymousStats));
+                }),
         },
         footer)
-        .sheet(
-            showDocument, [=] { return TextDocumentView(*document(), [=] { document.set(std::nullopt); }); }, L("Document"))
-        .sheet(
-            showGuide, [=] { return GuideView([=] { showGuide.set(false); }); }, L("Guide de Vellmore Live"));
+                             .sheet(
+                                 showGuide, [=] { return GuideView([=] { showGuide.set(false); }); },
+                                 L("Guide de Vellmore Live"));
+    return documentSheet(documentSheet(section, AboutDocument::licences), AboutDocument::privacy);
 }
 
 } // namespace vellmore::ui

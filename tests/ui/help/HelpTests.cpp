@@ -325,6 +325,7 @@ TEST_F(Help, TheAboutBlockShowsTheVersionTheDocumentsAndTheGuide)
     ASSERT_TRUE(about);
     EXPECT_TRUE(isShown(AppInfo::version() + " (" + AppInfo::value("build") + ")"));
     EXPECT_FALSE(isShown("Rechercher les mises à jour"));
+    EXPECT_FALSE(isShown("Statistiques anonymes*"));
     lookAt("general");
 
     const QRegularExpression foreign("\\bMac\\b|macOS|Finder|Apple|Logic|\\(AU\\)|par IA|[⌘⌃⌥]");
@@ -335,6 +336,7 @@ TEST_F(Help, TheAboutBlockShowsTheVersionTheDocumentsAndTheGuide)
         ASSERT_TRUE(waitUntil([] { return isShown("Fermer"); }));
         QWidget* sheet = find("Fermer")->window();
         EXPECT_TRUE(find(title, sheet));
+        EXPECT_EQ(sheet->windowTitle(), title);
         EXPECT_FALSE(shownNames(sheet).filter(excerpt).isEmpty()) << shownNames(sheet).join('\n');
         screenshot(sheet, QString("help-document-%1").arg(excerpt[0] == 'F' ? "licences" : "privacy"));
         press("Return");
@@ -346,6 +348,17 @@ TEST_F(Help, TheAboutBlockShowsTheVersionTheDocumentsAndTheGuide)
     QWidget* guide = find("Fermer")->window();
     EXPECT_EQ(shownNames(guide).filter(foreign).join('\n'), "");
     EXPECT_FALSE(shownNames(guide).filter("• Il te faut de l'aide").isEmpty());
+    // Where the guide sends the reader in the settings, there is a tab of that name.
+    const QStringList tabs{"Plateformes", "Comptes et titre", "Image et son", "Chat", "Télécommande", "Général"};
+    const QRegularExpression place("Réglages → ([^→:,.()]+?)(?= →| :|,|\\.|\\))");
+    int places = 0;
+    for (const QString& line : shownNames(guide)) {
+        for (const QRegularExpressionMatch& match : place.globalMatch(line)) {
+            EXPECT_TRUE(tabs.contains(match.captured(1))) << line.toStdString();
+            ++places;
+        }
+    }
+    EXPECT_GE(places, 4);
     screenshot(guide, "help-guide");
     click("Fermer");
 
