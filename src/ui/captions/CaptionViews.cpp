@@ -221,7 +221,6 @@ View CaptionCorrectionSettings(StudioEngine& engine)
     return Column(6,
         {
             LabelledPicker("Traduire en direct", target, translationTargets())
-                .width(260)
                 .enabled(isSupported)
                 .help(isSupported ? "Chaque phrase est traduite sur ton Mac (Apple) avant d'être affichée. La première fois, "
                                     "macOS propose de télécharger la langue."
