@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include <QRegularExpression>
+
 namespace vellmore::test {
 namespace {
 
@@ -104,7 +106,13 @@ TEST_F(ScenesPanel, MenusAndDialogsEditScenes)
     click("Second");
     click("Nouvelle scène");
     screenshot(QApplication::activePopupWidget(), "window-new-scene");
+    const QRegularExpression notOnLinux("Premiere|Photoshop|Final Cut|Logic Pro");
+    EXPECT_EQ(menuTitles().filter(notOnLinux), QStringList());
     choose("R&B");
+    click(tabMenu);
+    choose("Nouvel onglet");
+    EXPECT_EQ(menuTitles().filter(notOnLinux), QStringList());
+    closeMenus();
     EXPECT_EQ(engine->scenesIn("two").size(), 3u);
 }
 
