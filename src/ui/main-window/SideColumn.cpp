@@ -31,7 +31,7 @@ Binding<bool> remembered(const QString& key)
 int leastChatHeight(int columnHeight, bool isLarge)
 {
     if (!isLarge && columnHeight < 340)
-        return 64;
+        return 80;
     return std::max(qRound(columnHeight * (isLarge ? 0.64 : 0.32)), 110);
 }
 

@@ -71,6 +71,9 @@ TEST_F(MainWindow, NoButtonLeavesTheWindowAtAnySize)
                 EXPECT_EQ(button->visibleRegion().boundingRect(), button->rect())
                     << name << ", " << state << ", " << size.width();
             }
+            const QWidget* noChat = find("Les messages de Twitch, YouTube et Kick arrivent ici.");
+            ASSERT_TRUE(noChat);
+            EXPECT_EQ(noChat->visibleRegion().boundingRect(), noChat->rect()) << state << ", " << size.width();
             EXPECT_TRUE(isShown(state == "idle" ? "Prêt" : "Enregistrement · *"));
             EXPECT_EQ(shownNames().filter(QRegularExpression("[⌘⌥⌃⇧]|\\b(Mac|macOS|Finder|Apple)\\b")), QStringList());
         }
