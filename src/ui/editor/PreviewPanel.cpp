@@ -7,6 +7,8 @@
 #include "ui/kit/Kit.h"
 #include "ui/kit/VideoView.h"
 
+#include <algorithm>
+
 namespace vellmore::ui {
 
 namespace {
@@ -92,9 +94,14 @@ View statusMessages(StudioEngine& engine)
         .align(Qt::AlignCenter);
 }
 
-View programMonitor(StudioEngine& engine)
+// In a small panel it shrinks, so that the prepared picture beside it stays in view.
+View programMonitor(StudioEngine& engine, const State<QSize>& panelSize)
 {
-    const auto width = [&engine] { return engine.settings().previewFormat == CanvasFormat::horizontal ? 220 : 110; };
+    const auto width = [=, &engine] {
+        const int natural = engine.settings().previewFormat == CanvasFormat::horizontal ? 220 : 110;
+        const QSize room = panelSize();
+        return std::min({natural, room.width() / 4, qRound(room.height() / 2 * canvasRatio(engine))});
+    };
     const auto title = [&engine] { return L("Direct · %@", engine.liveScene().name); };
     return Column(4,
         {
@@ -132,8 +139,11 @@ View PreviewPanel(StudioEngine& engine)
                      .align(Qt::AlignHCenter)
                      .padding(0, margin)
                      .fill(Theme::panel, 12);
-    View monitor = When([&engine] { return engine.settings().studioMode; }, [&engine] { return programMonitor(engine); });
-    return panel.overlay(monitor.padding(14).passesClicks(), Qt::AlignTop | Qt::AlignRight)
+    const State<QSize> panelSize(QSize(880, 440));
+    View monitor =
+        When([&engine] { return engine.settings().studioMode; }, [=, &engine] { return programMonitor(engine, panelSize); });
+    return panel.onResize([=](QSize size) { panelSize.set(size); })
+        .overlay(monitor.padding(14).passesClicks(), Qt::AlignTop | Qt::AlignRight)
         .onChange([&engine] { return std::pair(engine.editingScene().id, engine.settings().previewFormat); },
             [&engine] { engine.selection = std::nullopt; });
 }

@@ -74,6 +74,14 @@ TEST_F(MainWindow, NoButtonLeavesTheWindowAtAnySize)
             const QWidget* noChat = find("Les messages de Twitch, YouTube et Kick arrivent ici.");
             ASSERT_TRUE(noChat);
             EXPECT_EQ(noChat->visibleRegion().boundingRect(), noChat->rect()) << state << ", " << size.width();
+            if (const QWidget* live = find("Image du direct")) {
+                const QWidget* prepared = find("Aperçu");
+                const auto inWindow = [&](const QWidget* widget) {
+                    return QRect(widget->mapTo(window.get(), QPoint()), widget->size());
+                };
+                const QRect hidden = inWindow(live) & inWindow(prepared);
+                EXPECT_LT(hidden.width() * hidden.height() * 4, prepared->width() * prepared->height()) << size.width();
+            }
             EXPECT_TRUE(isShown(state == "idle" ? "Prêt" : "Enregistrement · *"));
             EXPECT_EQ(shownNames().filter(QRegularExpression("[⌘⌥⌃⇧]|\\b(Mac|macOS|Finder|Apple)\\b")), QStringList());
         }
