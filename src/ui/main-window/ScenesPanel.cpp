@@ -6,6 +6,8 @@
 #include "ui/main-window/SceneMenus.h"
 
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <QTimer>
 
 namespace vellmore::ui {
 
@@ -87,6 +89,17 @@ View header(const SceneMenus& menus)
         });
 }
 
+/// Once laid out: a row added just now has no place yet.
+void scrollIntoView(QWidget* row)
+{
+    QTimer::singleShot(0, row, [row] {
+        for (QWidget* above = row->parentWidget(); above; above = above->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(above))
+                return area->ensureWidgetVisible(row, 0, 0);
+        }
+    });
+}
+
 View sceneRow(const SceneMenus& menus, const Value<SceneRow>& row)
 {
     const Uuid id = row().id;
@@ -100,13 +113,19 @@ View sceneRow(const SceneMenus& menus, const Value<SceneRow>& row)
                 return row().index < scenesWithKeys;
             }),
         });
-    return PlainButton(label, [=] { menus.engine.selectScene(id); })
-        .fillWidth()
-        .padding(10, 8, 8, 8)
-        .fill([=] { return row().isEdited ? Theme::line : Theme::clear; }, 7)
-        .help("Clic : envoyer cette scène · double-clic ou clic droit : renommer")
-        .onDoubleClick([=] { menus.askSceneName(id, row().name); })
-        .contextMenu([=](Menu& menu) { menus.sceneContextMenu(menu, id, row().name); });
+    View button = PlainButton(label, [=] { menus.engine.selectScene(id); })
+                      .fillWidth()
+                      .padding(10, 8, 8, 8)
+                      .fill([=] { return row().isEdited ? Theme::line : Theme::clear; }, 7)
+                      .help("Clic : envoyer cette scène · double-clic ou clic droit : renommer")
+                      .onDoubleClick([=] { menus.askSceneName(id, row().name); })
+                      .contextMenu([=](Menu& menu) { menus.sceneContextMenu(menu, id, row().name); });
+    QWidget* widget = button.widget();
+    const Action revealEdited = [=] {
+        if (row().isEdited)
+            scrollIntoView(widget);
+    };
+    return button.onChange([=] { return row().isEdited; }, revealEdited).onAppear(revealEdited);
 }
 
 View sceneList(const SceneMenus& menus)

@@ -49,6 +49,26 @@ TEST_F(ScenesPanel, ClicksAndKeysChooseAmongTheShownTab)
     EXPECT_TRUE(isShown("Charlie")) << "the shown tab follows the live scene";
 }
 
+TEST_F(ScenesPanel, TheChosenSceneComesIntoView)
+{
+    resizeWindow({1024, 680});
+    const Uuid first = engine->scenesIn("one").front().id;
+    for (int copies = 0; copies < 3; ++copies)
+        engine->duplicateScene(first);
+    press("Ctrl+1");
+    const auto isWhole = [](const QString& name) {
+        const QWidget* row = find(name);
+        return row && row->visibleRegion().boundingRect() == row->rect();
+    };
+    ASSERT_TRUE(waitUntil([&] { return isWhole("Alpha"); }));
+    ASSERT_FALSE(isWhole("Charlie"));
+    press("Ctrl+6");
+    EXPECT_TRUE(waitUntil([&] { return isWhole("Charlie"); }));
+    rightClick("Charlie");
+    choose("Dupliquer");
+    EXPECT_TRUE(waitUntil([&] { return isWhole("Charlie (copie)"); }));
+}
+
 TEST_F(ScenesPanel, NumberKeysWorkOnAzerty)
 {
     run("setxkbmap", {"fr"});
