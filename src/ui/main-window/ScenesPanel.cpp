@@ -7,6 +7,7 @@
 
 #include <QKeyEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace vellmore::ui {
@@ -89,14 +90,33 @@ View header(const SceneMenus& menus)
         });
 }
 
+QScrollArea* enclosingScroll(QWidget* widget)
+{
+    QWidget* above = widget->parentWidget();
+    while (above && !qobject_cast<QScrollArea*>(above))
+        above = above->parentWidget();
+    return qobject_cast<QScrollArea*>(above);
+}
+
 /// Once laid out: a row added just now has no place yet.
 void scrollIntoView(QWidget* row)
 {
     QTimer::singleShot(0, row, [row] {
-        for (QWidget* above = row->parentWidget(); above; above = above->parentWidget()) {
-            if (auto* area = qobject_cast<QScrollArea*>(above))
-                return area->ensureWidgetVisible(row, 0, 0);
-        }
+        if (QScrollArea* area = enclosingScroll(row))
+            area->ensureWidgetVisible(row, 0, 0);
+    });
+}
+
+/// Also when the list's height changes, as it does while the window opens or is resized.
+void keepInView(QWidget* row, const std::function<bool()>& isWanted)
+{
+    QScrollArea* area = enclosingScroll(row);
+    if (!area || row->property("keptInView").toBool())
+        return;
+    row->setProperty("keptInView", true);
+    QObject::connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, row, [=] {
+        if (isWanted())
+            scrollIntoView(row);
     });
 }
 
@@ -121,11 +141,15 @@ View sceneRow(const SceneMenus& menus, const Value<SceneRow>& row)
                       .onDoubleClick([=] { menus.askSceneName(id, row().name); })
                       .contextMenu([=](Menu& menu) { menus.sceneContextMenu(menu, id, row().name); });
     QWidget* widget = button.widget();
+    const auto isEdited = [=] { return row().isEdited; };
     const Action revealEdited = [=] {
-        if (row().isEdited)
+        if (isEdited())
             scrollIntoView(widget);
     };
-    return button.onChange([=] { return row().isEdited; }, revealEdited).onAppear(revealEdited);
+    return button.onChange(isEdited, revealEdited).onAppear([=] {
+        keepInView(widget, isEdited);
+        revealEdited();
+    });
 }
 
 View sceneList(const SceneMenus& menus)

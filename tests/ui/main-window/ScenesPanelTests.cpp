@@ -67,6 +67,17 @@ TEST_F(ScenesPanel, TheChosenSceneComesIntoView)
     rightClick("Charlie");
     choose("Dupliquer");
     EXPECT_TRUE(waitUntil([&] { return isWhole("Charlie (copie)"); }));
+
+    open(
+        [](AppSettings& initial) {
+            initial.scenes.clear();
+            for (const char* name : {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot"})
+                initial.scenes.push_back(StudioScene::make(name, SceneLayout::camera));
+            initial.activeSceneID = initial.scenes.back().id;
+        },
+        {1024, 680});
+    ASSERT_FALSE(isWhole("Alpha"));
+    EXPECT_TRUE(isWhole("Foxtrot"));
 }
 
 TEST_F(ScenesPanel, NumberKeysWorkOnAzerty)
