@@ -35,6 +35,12 @@ QRectF Layer::map(const QRectF& content) const
     return rect.normalized().translated(offset);
 }
 
+bool Layer::looksAlike(const Layer& other) const
+{
+    return color == other.color && scaleX == other.scaleX && scaleY == other.scaleY && offset == other.offset
+        && clip == other.clip && opacity == other.opacity && snapsToPixels == other.snapsToPixels;
+}
+
 Picture::Picture(Layer layer, const QRectF& extent)
 {
     if (!isDrawable(extent))

@@ -33,6 +33,8 @@ struct Layer {
     bool snapsToPixels = true;
 
     QRectF map(const QRectF& content) const;
+    /// The same colour, placed, clipped and faded alike, whatever bitmap or group each holds.
+    bool looksAlike(const Layer& other) const;
 };
 
 /// Whatever cannot be drawn (no pixels, a rectangle that is empty, negative or not finite) gives the empty

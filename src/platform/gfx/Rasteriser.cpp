@@ -334,14 +334,8 @@ void shareWork(std::vector<Step>& steps)
 
 /// What decides the pixels of a layer. Its sources are held weakly, so that one which is gone compares unlike any other.
 struct LayerRecipe {
-    QRgb color = 0;
+    Layer placement; ///< Without its bitmap and group.
     std::weak_ptr<const void> pixels;
-    double scaleX = 1;
-    double scaleY = 1;
-    QPointF offset;
-    QRectF clip;
-    double opacity = 1;
-    bool snapsToPixels = true;
 
     bool isGroup = false;
     std::vector<LayerRecipe> content;
@@ -356,10 +350,9 @@ struct LayerRecipe {
         const auto same = [](const std::weak_ptr<const void>& a, const std::weak_ptr<const void>& b) {
             return !a.owner_before(b) && !b.owner_before(a);
         };
-        return color == other.color && same(pixels, other.pixels) && scaleX == other.scaleX && scaleY == other.scaleY
-            && offset == other.offset && clip == other.clip && opacity == other.opacity && snapsToPixels == other.snapsToPixels
-            && isGroup == other.isGroup && content == other.content && same(cube, other.cube) && mask == other.mask
-            && maskExtent == other.maskExtent && roundedRect == other.roundedRect && radius == other.radius;
+        return placement.looksAlike(other.placement) && same(pixels, other.pixels) && isGroup == other.isGroup
+            && content == other.content && same(cube, other.cube) && mask == other.mask && maskExtent == other.maskExtent
+            && roundedRect == other.roundedRect && radius == other.radius;
     }
 };
 
@@ -369,18 +362,14 @@ std::vector<LayerRecipe> recipeOf(const Picture& picture)
     recipe.reserve(picture.layers().size());
     for (const Layer& layer : picture.layers()) {
         LayerRecipe& entry = recipe.emplace_back();
-        entry.color = layer.color;
+        entry.placement = layer;
+        entry.placement.bitmap = nullptr;
+        entry.placement.group = nullptr;
         // A video frame is wrapped anew by each picture that shows it.
         if (layer.bitmap && layer.bitmap->frame())
             entry.pixels = layer.bitmap->frame();
         else
             entry.pixels = layer.bitmap;
-        entry.scaleX = layer.scaleX;
-        entry.scaleY = layer.scaleY;
-        entry.offset = layer.offset;
-        entry.clip = layer.clip;
-        entry.opacity = layer.opacity;
-        entry.snapsToPixels = layer.snapsToPixels;
         if (const Group* group = layer.group.get()) {
             entry.isGroup = true;
             entry.content = recipeOf(group->content);
