@@ -27,6 +27,15 @@ protected:
         return ticksUntil([&] { return std::abs(meter() - level) < 0.3; });
     }
 
+    // What both the launch and the live changes hear: the microphone, a guest in a call and an audience, each on a tone.
+    static void hearMicGuestAndCrowd(AppSettings& s)
+    {
+        s.micSource = "mic";
+        s.guestApp = "friend";
+        s.crowdVoice = true;
+        s.crowdApp = "hall";
+    }
+
     QString recordASecond()
     {
         engine->startRecording();
@@ -60,13 +69,11 @@ TEST_F(EngineSound, SavedLevelsApplyAtLaunchAndEachSourceReachesItsTrackOfTheRec
     const auto bystander = playTone("bystander", 2500, 0.1);
     const auto singer = singIntoMic(800, 0.1);
     start([](AppSettings& s) {
+        hearMicGuestAndCrowd(s);
         s.audioSource = "app:game";
-        s.micSource = "mic";
         s.micGainDB = 6;
-        s.guestApp = "friend";
         s.guestGainDB = -6;
-        s.crowdVoice = s.crowdMuted = s.recordStems = true;
-        s.crowdApp = "hall";
+        s.crowdMuted = s.recordStems = true;
     });
     ASSERT_TRUE(meterReaches(engine->micLevel, -14));
     ASSERT_TRUE(meterReaches(engine->guestLevel, -26));
@@ -104,12 +111,7 @@ TEST_F(EngineSound, EachLevelAndMuteTakesEffectWhileTheSoundRuns)
     const auto guest = playTone("friend", 1300, 0.1);
     const auto crowd = playTone("hall", 1900, 0.1);
     const auto singer = singIntoMic(800, 0.1);
-    start([](AppSettings& s) {
-        s.micSource = "mic";
-        s.guestApp = "friend";
-        s.crowdVoice = true;
-        s.crowdApp = "hall";
-    });
+    start(hearMicGuestAndCrowd);
     for (const Published<float>* meter : {&engine->micLevel, &engine->guestLevel, &engine->crowdLevel})
         ASSERT_TRUE(meterReaches(*meter, -20));
 
