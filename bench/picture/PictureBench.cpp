@@ -1,6 +1,7 @@
 // What a program picture costs. A unit is CPU time over all threads but those that analyse the camera, against one
 // bilinear scaling from 2560×1440 to 1920×1080 measured in turn with it.
 #include "base/AppPaths.h"
+#include "base/Memory.h"
 #include "common/Figures.h"
 #include "compositor/Compositor.h"
 #include "platform/gfx/Rasteriser.h"
@@ -185,6 +186,7 @@ void add(const char* name, auto function, auto... arguments)
 
 int main(int count, char** arguments)
 {
+    giveLargeBlocksBackWhenFreed(); // as the studio does, so that a frame allocated anew shows in its pages
     const QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");

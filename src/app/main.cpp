@@ -4,6 +4,7 @@
 #include "base/AppInfo.h"
 #include "base/AppPaths.h"
 #include "base/LeakReports.h"
+#include "base/Memory.h"
 #include "base/Termination.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/web/WebPage.h"
@@ -15,6 +16,7 @@ int main(int count, char** arguments)
 {
     using namespace vellmore;
 
+    giveLargeBlocksBackWhenFreed();
     prepareWebEngine();
     QApplication::setApplicationName("vellmore-live");
     QApplication::setApplicationVersion(AppInfo::version());

@@ -5,6 +5,7 @@
 //
 // Frames are accepted from processes of this user that run one of the given executables; by default the studio installed
 // beside this program.
+#include "base/Memory.h"
 #include "camera-extension/CameraDevice.h"
 #include "camera-extension/SinkServer.h"
 #include "camera-extension/WaitingCard.h"
@@ -35,6 +36,7 @@ void quitOnSignal(int)
 
 int main(int argc, char** argv)
 {
+    giveLargeBlocksBackWhenFreed();
     // A service with no window: the cards' text needs fonts, not a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const QGuiApplication application(argc, argv);
