@@ -14,6 +14,22 @@ namespace {
 using State = StreamSession::State;
 using Kind = State::Kind;
 
+} // namespace
+} // namespace vellmore::test
+
+namespace vellmore {
+
+void PrintTo(const StreamSession::State& state, std::ostream* out)
+{
+    constexpr const char* kinds[] = {"reconnecting", "failed", "connecting", "live", "stopped"};
+    *out << kinds[int(state.kind)] << (state.text.isEmpty() ? "" : " \"" + state.text.toStdString() + '"');
+}
+
+} // namespace vellmore
+
+namespace vellmore::test {
+namespace {
+
 constexpr int fps = 30;
 constexpr int videoKbps = 2000;
 const QString refusedText = "Connexion refusée : vérifie le serveur et la clé";
@@ -248,7 +264,8 @@ TEST(StreamSession, AFrozenServerCostsFramesButHoldsUpNeitherTheOthersNorTheStop
     Stream connecting(destination(frozen.url()), "key", endless);
     ASSERT_TRUE(waitUntil([&] { return connecting.session.stats().has_value(); }));
     EXPECT_TRUE(connecting.stop());
-    EXPECT_EQ(connecting.states(), (std::vector{State::connecting(), State::stopped()}));
+    EXPECT_EQ(connecting.states(), (std::vector{State::connecting(), State::stopped()}))
+        << "the frozen server: " << frozen.processState();
     frozen.setFrozen(false);
 }
 

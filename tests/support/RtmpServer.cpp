@@ -142,6 +142,17 @@ void RtmpServer::drop(const QString& key) const
 void RtmpServer::setFrozen(bool frozen)
 {
     m_nginx->signal(frozen ? SIGSTOP : SIGCONT);
+    const QString expected = frozen ? "stopped" : "running";
+    EXPECT_TRUE(waitUntil([&] { return processState() == expected; })) << processState().toStdString();
+}
+
+QString RtmpServer::processState() const
+{
+    const QByteArray status = readFile("/proc/" + QString::number(m_nginx->pid()) + "/stat").value_or("");
+    const qsizetype end = status.lastIndexOf(')'); // the name before it may hold anything
+    if (end < 0 || end + 2 >= status.size() || status[end + 2] == 'Z')
+        return "gone";
+    return status[end + 2] == 'T' ? "stopped" : "running";
 }
 
 SlowLink::SlowLink(quint16 targetPort)

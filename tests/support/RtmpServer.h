@@ -30,6 +30,8 @@ public:
     void drop(const QString& key) const;
     // A frozen server keeps its connections but neither reads nor answers.
     void setFrozen(bool frozen);
+    // As the system sees it: "stopped", "running" or "gone".
+    QString processState() const;
 
 private:
     QByteArray get(const QString& target) const;
