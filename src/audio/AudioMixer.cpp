@@ -80,6 +80,11 @@ struct Input {
 };
 
 struct Track {
+    explicit Track(int channels)
+        : effects(channels)
+    {
+    }
+
     VoiceEffects effects;
     std::mutex monitorMutex;
     std::unique_ptr<pipewire::AudioPlayback> monitor;
@@ -98,7 +103,7 @@ struct Track {
 } // namespace
 
 struct AudioMixer::Bus {
-    Track tracks[2];
+    Track tracks[2] = {Track(2), Track(1)}; // the microphone is made mono before its effects
 
     mutable std::mutex mutex;
     Input inputs[sourceCount];

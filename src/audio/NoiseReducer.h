@@ -11,7 +11,8 @@ namespace vellmore {
 
 class NoiseReducer {
 public:
-    NoiseReducer();
+    // With one channel, only the left side is cleaned and the right gets a copy of it.
+    explicit NoiseReducer(int channels = 2);
 
     // From 0, which changes nothing, to 100.
     void setAmount(double percent);
@@ -26,6 +27,7 @@ private:
     };
 
     Channel m_channels[2];
+    int m_channelCount = 2;
     int m_filled = 0;
 };
 

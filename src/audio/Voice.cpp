@@ -13,10 +13,10 @@ using Stage = std::function<void(float* left, float* right, int frames)>;
 using RubberBand::RubberBandStretcher;
 
 // The stretcher gives its output in lumps. A little is kept in hand, so that every block can be filled.
-Stage pitch(double semitones)
+Stage pitch(double semitones, int channels)
 {
     constexpr int inHand = 768;
-    const auto stretcher = std::make_shared<RubberBandStretcher>(AudioBlock::sampleRate, 2,
+    const auto stretcher = std::make_shared<RubberBandStretcher>(AudioBlock::sampleRate, std::size_t(channels),
         RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionThreadingNever
             | RubberBandStretcher::OptionChannelsTogether | RubberBandStretcher::OptionTransientsSmooth,
         1.0, std::exp2(semitones / 12));
@@ -27,6 +27,8 @@ Stage pitch(double semitones)
         isPrimed = stretcher->available() >= frames + (isPrimed ? 0 : inHand);
         if (isPrimed) {
             stretcher->retrieve(channels, std::size_t(frames));
+            if (stretcher->getChannelCount() == 1)
+                std::copy_n(left, frames, right);
         } else {
             std::fill_n(left, frames, 0.f);
             std::fill_n(right, frames, 0.f);
@@ -93,16 +95,17 @@ Stage cavern()
     return [reverb](float* left, float* right, int frames) mutable { reverb.process(left, right, frames); };
 }
 
-std::vector<Stage> stagesOf(VoicePreset preset)
+// The pitch comes first wherever there is one, while the two sides are still alike when the sound is mono.
+std::vector<Stage> stagesOf(VoicePreset preset, int channels)
 {
     switch (preset) {
     case VoicePreset::normal: break;
-    case VoicePreset::deep: return {pitch(-4)};
-    case VoicePreset::high: return {pitch(5)};
+    case VoicePreset::deep: return {pitch(-4, channels)};
+    case VoicePreset::high: return {pitch(5, channels)};
     case VoicePreset::robot: return {modulation(50, 1), repeats(0.008f, 0.6f, 0.75f)};
     case VoicePreset::radio: return {saturation(5, 0.45f), band(400, 3200)};
-    case VoicePreset::alien: return {pitch(8), modulation(16, 0.45f), repeats(0.021f, 0.45f, 0.85f)};
-    case VoicePreset::demon: return {pitch(-8), saturation(6, 0.4f), cavern()};
+    case VoicePreset::alien: return {pitch(8, channels), modulation(16, 0.45f), repeats(0.021f, 0.45f, 0.85f)};
+    case VoicePreset::demon: return {pitch(-8, channels), saturation(6, 0.4f), cavern()};
     case VoicePreset::echo: return {repeats(0.28f, 0.4f, 0.9f)};
     }
     return {};
@@ -110,8 +113,8 @@ std::vector<Stage> stagesOf(VoicePreset preset)
 
 } // namespace
 
-Voice::Voice(VoicePreset preset)
-    : m_stages(stagesOf(preset))
+Voice::Voice(VoicePreset preset, int channels)
+    : m_stages(stagesOf(preset, std::clamp(channels, 1, 2)))
 {
 }
 

@@ -7,7 +7,8 @@ namespace vellmore {
 
 class Voice {
 public:
-    explicit Voice(VoicePreset preset);
+    // With one channel, the sound must come in with both sides alike: the pitch is changed on the left and copied.
+    Voice(VoicePreset preset, int channels = 2);
 
     // In place, at most Plugin::maximumFrames frames.
     void process(float* left, float* right, int frames);

@@ -7,14 +7,18 @@
 
 namespace vellmore {
 
-VoiceEffects::VoiceEffects() = default;
+VoiceEffects::VoiceEffects(int channels)
+    : m_channels(channels)
+{
+}
+
 VoiceEffects::~VoiceEffects() = default;
 
 void VoiceEffects::setPreset(VoicePreset preset)
 {
     if (std::exchange(m_preset, preset) == preset)
         return;
-    std::unique_ptr<Voice> voice = preset == VoicePreset::normal ? nullptr : std::make_unique<Voice>(preset);
+    std::unique_ptr<Voice> voice = preset == VoicePreset::normal ? nullptr : std::make_unique<Voice>(preset, m_channels);
     const std::scoped_lock lock(m_mutex);
     m_voice.swap(voice);
 }
@@ -23,7 +27,7 @@ void VoiceEffects::setDenoise(double percent)
 {
     const bool isWanted = percent > 0;
     const bool isSwitched = isWanted != (m_noiseReducer != nullptr);
-    std::unique_ptr<NoiseReducer> other = isSwitched && isWanted ? std::make_unique<NoiseReducer>() : nullptr;
+    std::unique_ptr<NoiseReducer> other = isSwitched && isWanted ? std::make_unique<NoiseReducer>(m_channels) : nullptr;
     const std::scoped_lock lock(m_mutex);
     if (isSwitched)
         m_noiseReducer.swap(other);

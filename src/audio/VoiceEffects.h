@@ -15,7 +15,8 @@ class Voice;
 
 class VoiceEffects {
 public:
-    VoiceEffects();
+    // A track whose sound is made mono before it comes here has one channel: the costly stages then work on one side.
+    explicit VoiceEffects(int channels = 2);
     ~VoiceEffects();
 
     void setPreset(VoicePreset preset);
@@ -27,6 +28,7 @@ public:
 
 private:
     // Stages are built and destroyed outside the lock, so that the sound only ever waits for a swap.
+    const int m_channels;
     std::mutex m_mutex;
     std::unique_ptr<NoiseReducer> m_noiseReducer;
     VoicePreset m_preset = VoicePreset::normal;

@@ -77,6 +77,31 @@ TEST(VoicePresets, ThoseThatChangeThePitchDoSoWithoutHoles)
     }
 }
 
+TEST(VoicePresets, AMonoTrackSoundsAsTheSameSoundOnBothSides)
+{
+    Samples voice = hiss(2);
+    const Samples note = tone(300, 0.2, 2);
+    for (std::size_t i = 0; i < voice.size(); i += 2)
+        voice[i + 1] = voice[i] += note[i];
+    for (const VoicePreset preset : {VoicePreset::high, VoicePreset::demon}) {
+        SCOPED_TRACE(int(preset));
+        VoiceEffects stereo;
+        VoiceEffects mono(1);
+        for (VoiceEffects* effects : {&stereo, &mono}) {
+            effects->setPreset(preset);
+            effects->setDenoise(60);
+        }
+        const Samples expected = through(stereo, voice, {480, 77, 1000});
+        const Samples result = through(mono, voice, {480, 77, 1000});
+        ASSERT_EQ(result.size(), expected.size());
+        double worst = 0;
+        for (std::size_t i = 0; i < result.size(); ++i)
+            worst = std::max<double>(worst, std::abs(result[i] - expected[i]));
+        EXPECT_LT(worst, 1e-4);
+        EXPECT_GT(rmsOf(during(result, 1, 2)), 0.003) << "the comparison is not between two silences";
+    }
+}
+
 TEST(VoicePresets, RobotRadioAndEcho)
 {
     const Samples robot = spokenAs(VoicePreset::robot, tone(440, 0.2, 1));
