@@ -138,6 +138,75 @@ void Reverb::process(float* left, float* right, int frames)
     }
 }
 
+// A Kaiser-windowed sinc that lets through nine tenths of the band that both rates share.
+Resampler::Resampler(double step, int channels, int mostFrames)
+    : m_step(step)
+    , m_channels(std::clamp(channels, 1, 2))
+{
+    constexpr int zeroCrossings = 24;
+    constexpr double beta = 7;
+    const double cutoff = 0.9 * std::min(1.0, 1 / step);
+    m_halfWidth = 2 * int(std::ceil(zeroCrossings / std::min(1.0, 1 / step) / 2)); // even, so that the taps go in fours
+    m_taps = 2 * m_halfWidth;
+    m_table.resize(std::size_t((phases + 1) * m_taps));
+    for (int row = 0; row <= phases; ++row) {
+        float* weights = &m_table[std::size_t(row * m_taps)];
+        double sum = 0;
+        for (int tap = 0; tap < m_taps; ++tap) {
+            const double x = tap - (m_halfWidth - 1) - double(row) / phases;
+            const double edge = x / m_halfWidth;
+            const double window = std::abs(edge) >= 1 ? 0 : std::cyl_bessel_i(0, beta * std::sqrt(1 - edge * edge));
+            const double sinc = x == 0 ? 1 : std::sin(std::numbers::pi * cutoff * x) / (std::numbers::pi * cutoff * x);
+            weights[tap] = float(cutoff * sinc * window);
+            sum += weights[tap];
+        }
+        // Each row passes a constant exactly, so that no phase hums.
+        for (int tap = 0; tap < m_taps; ++tap)
+            weights[tap] = float(weights[tap] / sum);
+    }
+    for (std::vector<float>& history : std::span(m_history, std::size_t(m_channels)))
+        history.assign(std::size_t(mostFrames + 2 * m_taps + int(std::ceil(step)) + 2), 0.f);
+    m_filled = m_halfWidth;
+    m_position = m_halfWidth;
+}
+
+int Resampler::process(const float* const* input, int frames, float* const* output)
+{
+    for (int channel = 0; channel < m_channels; ++channel)
+        std::copy_n(input[channel], frames, m_history[channel].begin() + m_filled);
+    m_filled += frames;
+    int given = 0;
+    for (; int(m_position) + m_halfWidth < m_filled; m_position += m_step, ++given) {
+        const int first = int(m_position) - m_halfWidth + 1;
+        const double phase = (m_position - std::floor(m_position)) * phases;
+        const int row = std::min(int(phase), phases - 1);
+        const auto share = float(phase - row);
+        const float* lower = &m_table[std::size_t(row * m_taps)];
+        const float* upper = lower + m_taps;
+        for (int channel = 0; channel < m_channels; ++channel) {
+            const float* x = &m_history[channel][std::size_t(first)];
+            float low[4] = {};
+            float high[4] = {};
+            for (int tap = 0; tap < m_taps; tap += 4) {
+                for (int lane = 0; lane < 4; ++lane) {
+                    low[lane] += x[tap + lane] * lower[tap + lane];
+                    high[lane] += x[tap + lane] * upper[tap + lane];
+                }
+            }
+            const float below = (low[0] + low[1]) + (low[2] + low[3]);
+            const float above = (high[0] + high[1]) + (high[2] + high[3]);
+            output[channel][given] = below + share * (above - below);
+        }
+    }
+    // Only what the next frames still reach is kept.
+    const int done = std::clamp(int(m_position) - m_halfWidth + 1, 0, m_filled);
+    for (int channel = 0; channel < m_channels; ++channel)
+        std::copy(m_history[channel].begin() + done, m_history[channel].begin() + m_filled, m_history[channel].begin());
+    m_filled -= done;
+    m_position -= done;
+    return given;
+}
+
 void Limiter::configure(float ceiling, float releaseSeconds)
 {
     m_ceiling = ceiling;

@@ -92,6 +92,32 @@ private:
     float m_wet = 0;
 };
 
+// Changes the speed of the sound by a ratio that never changes, so that its filters are worked out once. The sound
+// comes out `halfWidth()` input frames late.
+class Resampler {
+public:
+    // Takes `step` frames for every frame that it gives, at most `mostFrames` at a time.
+    Resampler(double step, int channels, int mostFrames);
+
+    int halfWidth() const { return m_halfWidth; }
+    // The room that `process` may need for `frames` frames in.
+    int mostOutput(int frames) const { return int(std::ceil(frames / m_step)) + 2; }
+    // Returns how many frames it wrote to each of `output`.
+    int process(const float* const* input, int frames, float* const* output);
+
+private:
+    static constexpr int phases = 256;
+
+    double m_step;
+    int m_channels;
+    int m_halfWidth;
+    int m_taps;
+    std::vector<float> m_table; // `phases + 1` rows of `m_taps` weights, the fraction of a frame growing row by row
+    std::vector<float> m_history[2];
+    int m_filled = 0;
+    double m_position = 0; // of the next frame to give, in `m_history`
+};
+
 // Looks ahead, so that the gain has come down smoothly by the time a peak arrives and no sample passes the ceiling.
 class Limiter {
 public:

@@ -12,28 +12,94 @@ namespace {
 using Stage = std::function<void(float* left, float* right, int frames)>;
 using RubberBand::RubberBandStretcher;
 
+// The stretcher changes the length of the sound, and the resampler changes its speed back to the length that it had:
+// the library's own resampler expects its ratio to keep changing, and works out its filter afresh for every sample.
+// Higher, the sound is sped up before it is stretched, so that there is less to stretch; lower, it is slowed down after.
 // The stretcher gives its output in lumps. A little is kept in hand, so that every block can be filled.
-Stage pitch(double semitones, int channels)
-{
-    constexpr int inHand = 768;
-    const auto stretcher = std::make_shared<RubberBandStretcher>(AudioBlock::sampleRate, std::size_t(channels),
-        RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionThreadingNever
-            | RubberBandStretcher::OptionChannelsTogether | RubberBandStretcher::OptionTransientsSmooth,
-        1.0, std::exp2(semitones / 12));
-    stretcher->setMaxProcessSize(Plugin::maximumFrames);
-    return [stretcher, isPrimed = false](float* left, float* right, int frames) mutable {
-        float* const channels[] = {left, right};
-        stretcher->process(channels, std::size_t(frames), false);
-        isPrimed = stretcher->available() >= frames + (isPrimed ? 0 : inHand);
-        if (isPrimed) {
-            stretcher->retrieve(channels, std::size_t(frames));
-            if (stretcher->getChannelCount() == 1)
-                std::copy_n(left, frames, right);
+class PitchShifter {
+public:
+    PitchShifter(double semitones, int channels)
+        : m_scale(std::exp2(semitones / 12))
+        , m_channels(channels)
+        , m_stretcher(AudioBlock::sampleRate, std::size_t(channels),
+              RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionThreadingNever
+                  | RubberBandStretcher::OptionChannelsTogether | RubberBandStretcher::OptionTransientsSmooth,
+              m_scale, 1.0)
+        , m_resampler(m_scale, channels, chunk)
+    {
+        m_stretcher.setMaxProcessSize(Plugin::maximumFrames);
+        for (int channel = 0; channel < channels; ++channel) {
+            m_between[channel].resize(std::size_t(m_resampler.mostOutput(chunk)));
+            m_slowed[channel].resize(slowedRoom);
+        }
+    }
+
+    void process(float* left, float* right, int frames)
+    {
+        float* const sides[] = {left, right};
+        float* const between[] = {m_between[0].data(), m_between[1].data()};
+        if (m_scale > 1) {
+            const int count = m_resampler.process(sides, frames, between);
+            m_stretcher.process(between, std::size_t(count), false);
+            m_isPrimed = m_stretcher.available() >= frames + (m_isPrimed ? 0 : inHand);
+            if (m_isPrimed)
+                m_stretcher.retrieve(sides, std::size_t(frames));
         } else {
+            m_stretcher.process(sides, std::size_t(frames), false);
+            for (int available = 0; (available = std::min(m_stretcher.available(), chunk)) > 0;) {
+                m_stretcher.retrieve(between, std::size_t(available));
+                slow(between, available);
+            }
+            m_isPrimed = m_slowedEnd - m_slowedBegin >= frames + (m_isPrimed ? 0 : inHand);
+            for (int channel = 0; m_isPrimed && channel < m_channels; ++channel)
+                std::copy_n(m_slowed[channel].begin() + m_slowedBegin, frames, sides[channel]);
+            if (m_isPrimed)
+                m_slowedBegin += frames;
+        }
+        if (!m_isPrimed) {
             std::fill_n(left, frames, 0.f);
             std::fill_n(right, frames, 0.f);
+        } else if (m_channels == 1) {
+            std::copy_n(left, frames, right);
         }
-    };
+    }
+
+private:
+    static constexpr int inHand = 768;
+    static constexpr int chunk = Plugin::maximumFrames;
+    static constexpr std::size_t slowedRoom = 16 * Plugin::maximumFrames;
+
+    void slow(const float* const* stretched, int frames)
+    {
+        if (m_slowedEnd + m_resampler.mostOutput(frames) > int(slowedRoom)) {
+            for (int channel = 0; channel < m_channels; ++channel) {
+                const auto begin = m_slowed[channel].begin();
+                std::copy(begin + m_slowedBegin, begin + m_slowedEnd, begin);
+            }
+            m_slowedEnd -= std::exchange(m_slowedBegin, 0);
+        }
+        // Only a stretcher gone wrong gives so much more than it takes: what is late is dropped rather than let grow.
+        if (m_slowedEnd + m_resampler.mostOutput(frames) > int(slowedRoom))
+            m_slowedEnd = 0;
+        float* const ends[] = {m_slowed[0].data() + m_slowedEnd, m_slowed[1].data() + m_slowedEnd};
+        m_slowedEnd += m_resampler.process(stretched, frames, ends);
+    }
+
+    double m_scale;
+    int m_channels;
+    RubberBandStretcher m_stretcher;
+    dsp::Resampler m_resampler;
+    std::vector<float> m_between[2]; // sped up on its way in, or stretched on its way out
+    std::vector<float> m_slowed[2];
+    int m_slowedBegin = 0;
+    int m_slowedEnd = 0;
+    bool m_isPrimed = false;
+};
+
+Stage pitch(double semitones, int channels)
+{
+    const auto shifter = std::make_shared<PitchShifter>(semitones, channels);
+    return [shifter](float* left, float* right, int frames) { shifter->process(left, right, frames); };
 }
 
 // At a depth of 1 this is a ring modulator; below, a tremolo.

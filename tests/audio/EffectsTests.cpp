@@ -1,6 +1,7 @@
 // What the voice presets, the noise reduction and the plug-ins do to known signals.
 #include "Signals.h"
 #include "audio/AudioPlugins.h"
+#include "audio/Dsp.h"
 #include "audio/VoiceEffects.h"
 #include "platform/plugins/Plugin.h"
 
@@ -100,6 +101,55 @@ TEST(VoicePresets, AMonoTrackSoundsAsTheSameSoundOnBothSides)
         EXPECT_LT(worst, 1e-4);
         EXPECT_GT(rmsOf(during(result, 1, 2)), 0.003) << "the comparison is not between two silences";
     }
+}
+
+// Both sides carry the same tone, fed in blocks of uneven sizes; what comes out is on the left and the right in turn.
+Samples resampled(double step, double frequency, double seconds)
+{
+    const Samples input = tone(frequency, 0.5, seconds);
+    dsp::Resampler resampler(step, 2, Plugin::maximumFrames);
+    std::vector<float> sides[2];
+    std::vector<float> in[2];
+    std::vector<float> out[2];
+    for (int side = 0; side < 2; ++side)
+        out[side].resize(std::size_t(resampler.mostOutput(Plugin::maximumFrames)));
+    const std::size_t sizes[] = {480, 77, 1024, 1};
+    for (std::size_t at = 0, count = 0; at < input.size() / 2; at += in[0].size(), ++count) {
+        for (int side = 0; side < 2; ++side) {
+            in[side].clear();
+            for (std::size_t i = at; i < std::min(at + sizes[count % 4], input.size() / 2); ++i)
+                in[side].push_back(input[2 * i + std::size_t(side)]);
+        }
+        const float* const from[] = {in[0].data(), in[1].data()};
+        float* const to[] = {out[0].data(), out[1].data()};
+        const int given = resampler.process(from, int(in[0].size()), to);
+        for (int side = 0; side < 2; ++side)
+            sides[side].insert(sides[side].end(), out[side].begin(), out[side].begin() + given);
+    }
+    Samples result;
+    for (std::size_t i = 0; i < sides[0].size(); ++i)
+        result.insert(result.end(), {sides[0][i], sides[1][i]});
+    return result;
+}
+
+TEST(Resampler, ChangesTheSpeedCleanlyAndLetsNothingFoldBack)
+{
+    struct Case {
+        double step;
+        double frequency;
+    };
+    for (const auto& [step, frequency] : {Case{0.79, 1000}, {0.79, 18000}, {1.335, 1000}, {1.335, 12000}, {0.63, 300}}) {
+        SCOPED_TRACE(testing::Message() << step << " " << frequency);
+        const Samples result = resampled(step, frequency, 1);
+        EXPECT_NEAR(double(result.size() / 2), soundRate / step, 40) << "all but the frames that it still holds";
+        const std::span<const float> steady = during(result, 0.1, 0.6);
+        const double amplitude = amplitudeOf(frequency * step, steady);
+        EXPECT_NEAR(decibels(amplitude / 0.5), 0, 0.05);
+        EXPECT_NEAR(amplitudeOf(frequency * step, steady, 1), amplitude, 1e-6);
+        const double rest = std::sqrt(std::max(0.0, rmsOf(steady) * rmsOf(steady) - amplitude * amplitude / 2));
+        EXPECT_LT(decibels(rest / 0.5), -60) << "distortion, or an image of the tone";
+    }
+    EXPECT_LT(rmsOf(during(resampled(1.335, 21000, 1), 0.1, 0.6)), 0.0005) << "beyond the band that the output can hold";
 }
 
 TEST(VoicePresets, RobotRadioAndEcho)
