@@ -53,7 +53,7 @@ struct Input {
         hasSound = lane.read(samples, time);
         float left = 0;
         float right = 0;
-        for (int i = 0; hasSound && i < blockFrames; ++i) {
+        for (int i = 0, frames = hasSound ? blockFrames : 0; i < frames; ++i) {
             left = std::max(left, std::abs(samples[2 * i]));
             right = std::max(right, std::abs(samples[2 * i + 1]));
         }
@@ -73,9 +73,12 @@ struct Input {
 
     void addTo(AudioBlock& block) const
     {
+        if (!hasSound)
+            return;
         float* __restrict sum = block.samples().data();
-        for (std::size_t i = 0; hasSound && i < samples.size(); ++i)
-            sum[i] += samples[i];
+        const float* __restrict own = samples.data();
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            sum[i] += own[i];
     }
 };
 
