@@ -28,7 +28,7 @@ public:
         , m_resampler(m_scale, channels, chunk)
     {
         m_stretcher.setMaxProcessSize(Plugin::maximumFrames);
-        for (int channel = 0; channel < channels; ++channel) {
+        for (int channel = 0; channel < 2; ++channel) {
             m_between[channel].resize(std::size_t(m_resampler.mostOutput(chunk)));
             m_slowed[channel].resize(slowedRoom);
         }
