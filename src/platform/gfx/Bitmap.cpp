@@ -1,6 +1,7 @@
 #include "platform/gfx/Bitmap.h"
 
 #include "platform/gfx/RowKernels.h"
+#include "platform/gfx/Workers.h"
 
 #include <libyuv/scale_argb.h>
 
@@ -15,6 +16,8 @@ constexpr size_t rememberedSizes = 4;
 constexpr int showingsBeforeCopy = 3;
 constexpr qint64 largestCopyPixels = 3840 * 2400;
 constexpr std::uint64_t halfKey = 0x68616C66'68616C66; // "halfhalf"
+/// Enough rows of the half to be worth waking a thread for.
+constexpr int pixelsPerBand = 64 * 1024;
 
 } // namespace
 
@@ -54,8 +57,15 @@ std::shared_ptr<const Bitmap> Bitmap::half() const
     const auto halve = [this]() -> std::shared_ptr<const Bitmap> {
         const auto frame = VideoFrame::make((m_size.width() + 1) / 2, (m_size.height() + 1) / 2);
         frame->opaque = m_opaque;
-        libyuv::ARGBScale(m_pixels, static_cast<int>(m_stride), m_size.width(), m_size.height(), frame->data(), frame->stride(),
-            frame->width(), frame->height(), libyuv::kFilterBox);
+        // Each band is scaled as a part of the whole, so the pixels are those of a single call. A frame halved anew for every
+        // picture would otherwise keep the other threads waiting.
+        const int bandHeight = std::max(1, pixelsPerBand / frame->width());
+        inParallel((frame->height() + bandHeight - 1) / bandHeight, [&](int band) {
+            const int top = band * bandHeight;
+            libyuv::ARGBScaleClip(m_pixels, static_cast<int>(m_stride), m_size.width(), m_size.height(), frame->data(),
+                frame->stride(), frame->width(), frame->height(), 0, top, frame->width(),
+                std::min(bandHeight, frame->height() - top), libyuv::kFilterBox);
+        });
         return std::make_shared<Bitmap>(frame);
     };
     // Kept with the frame, which each picture that shows it wraps anew.

@@ -5,6 +5,7 @@
 #include "support/Pictures.h"
 
 #include <hwy/targets.h>
+#include <libyuv/scale_argb.h>
 
 #include <cstring>
 #include <random>
@@ -164,6 +165,22 @@ TEST(Rasteriser, DrawsWhatTwoPicturesShareOnceAndAlike)
         hwy::SetSupportedTargetsForTest(target);
         EXPECT_TRUE(haveSamePixels(render(shared, {400, 420}), render(apart, {400, 420}))) << hwy::TargetName(target);
         hwy::SetSupportedTargetsForTest(0);
+    }
+}
+
+TEST(Rasteriser, HalvesAVideoFrameInBandsAsInOnePiece)
+{
+    // Large enough to be halved by several threads, odd sides included.
+    for (const QSize size : {QSize(1000, 700), QSize(1001, 701), QSize(1998, 333)}) {
+        const Frame frame = videoOf(noise(size, true));
+        const auto half = VideoFrame::make((size.width() + 1) / 2, (size.height() + 1) / 2);
+        libyuv::ARGBScale(frame->data(), frame->stride(), size.width(), size.height(), half->data(), half->stride(),
+            half->width(), half->height(), libyuv::kFilterBox);
+        half->opaque = true;
+        const QSize shown = size * 0.45;
+        const Frame expected = render(Picture(Frame(half)).stretchedTo({{}, shown}), shown);
+        EXPECT_TRUE(haveSamePixels(render(Picture(frame).stretchedTo({{}, shown}), shown), expected))
+            << size.width() << "×" << size.height();
     }
 }
 
