@@ -143,7 +143,8 @@ void RtmpServer::setFrozen(bool frozen)
 {
     m_nginx->signal(frozen ? SIGSTOP : SIGCONT);
     const QString expected = frozen ? "stopped" : "running";
-    EXPECT_TRUE(waitUntil([&] { return processState() == expected; })) << processState().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return processState() == expected; }))
+        << processState().toStdString() << ", having said: " << m_nginx->errors().toStdString();
 }
 
 QString RtmpServer::processState() const
