@@ -12,8 +12,9 @@
 namespace vellmore::gfx {
 namespace {
 
-/// Beyond this, memory is the limit, and the encoders need the other cores.
-constexpr unsigned mostHelpers = 3;
+/// With both formats to draw, fewer leave a 60 fps picture late on a busy machine. Beyond this, memory is the limit, and
+/// the encoders need the other cores.
+constexpr unsigned mostHelpers = 5;
 
 struct Job {
     const std::function<void(int)>* task = nullptr;
