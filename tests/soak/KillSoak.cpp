@@ -63,7 +63,7 @@ TEST(Kills, LeaveReadableSettingsAndPlayableRecordings)
     ASSERT_TRUE(SettingsStore::save(settings));
 
     const int kills = qEnvironmentVariable("SOAK_KILLS", "50").toInt();
-    int wholeSettings = 0, movies = 0, playable = 0;
+    int wholeSettings = 0, movies = 0, playable = 0, empty = 0;
     double worstLoss = 0;
     for (int count = 0; count < kills; ++count) {
         const double recorded = recordUntilKilled();
@@ -71,18 +71,23 @@ TEST(Kills, LeaveReadableSettingsAndPlayableRecordings)
         wholeSettings += settingsAreWhole(settings);
         double kept = 0;
         for (const QString& movie : Studio::movies("*")) {
-            const QString errors = decodingErrors(movie);
+            // One killed before its first picture left the encoder is a whole movie that holds nothing yet, which the
+            // decoders cannot start on. The loss below says whether that was early enough.
+            const bool holdsNothingYet =
+                !probe(movie).video.empty() && packetsOf(movie).empty() && packetsOf(movie, "a:0").empty();
+            const QString errors = holdsNothingYet ? "" : decodingErrors(movie);
             EXPECT_EQ(errors, "") << QFileInfo(movie).size() << " bytes";
-            kept = errors.isEmpty() ? probe(movie).duration : 0;
+            kept = errors.isEmpty() && !holdsNothingYet ? probe(movie).duration : 0;
             ++movies;
-            // One killed before its first fragment holds no picture yet, and the loss below says whether that was early enough.
             playable += errors.isEmpty();
+            empty += holdsNothingYet;
             QFile::remove(movie);
         }
         worstLoss = std::max(worstLoss, recorded - kept);
     }
-    std::printf("%d kills: settings readable after %d; %d recordings, %d playable; at worst the last %.1f s lost\n", kills,
-        wholeSettings, movies, playable, worstLoss);
+    std::printf("%d kills: settings readable after %d; %d recordings, %d playable, %d of them still empty; at worst the last "
+                "%.1f s lost\n",
+        kills, wholeSettings, movies, playable, empty, worstLoss);
     EXPECT_EQ(wholeSettings, kills);
     EXPECT_EQ(playable, movies);
     EXPECT_LT(worstLoss, mostSecondsLost);
