@@ -71,21 +71,19 @@ TEST(Kills, LeaveReadableSettingsAndPlayableRecordings)
         wholeSettings += settingsAreWhole(settings);
         double kept = 0;
         for (const QString& movie : Studio::movies("*")) {
-            // One killed before its first picture left the encoder is a whole movie that holds nothing yet, which the
-            // decoders cannot start on. The loss below says whether that was early enough.
-            const bool holdsNothingYet =
-                !probe(movie).video.empty() && packetsOf(movie).empty() && packetsOf(movie, "a:0").empty();
-            const QString errors = holdsNothingYet ? "" : decodingErrors(movie);
+            // One killed before its first picture left the encoder holds no packet, and no decoder can start on it.
+            const bool holdsNothing = packetsOf(movie).empty() && packetsOf(movie, "a:0").empty();
+            const QString errors = decodingErrors(movie);
             EXPECT_EQ(errors, "") << QFileInfo(movie).size() << " bytes";
-            kept = errors.isEmpty() && !holdsNothingYet ? probe(movie).duration : 0;
+            kept = errors.isEmpty() ? probe(movie).duration : 0;
             ++movies;
             playable += errors.isEmpty();
-            empty += holdsNothingYet;
+            empty += holdsNothing;
             QFile::remove(movie);
         }
         worstLoss = std::max(worstLoss, recorded - kept);
     }
-    std::printf("%d kills: settings readable after %d; %d recordings, %d playable, %d of them still empty; at worst the last "
+    std::printf("%d kills: settings readable after %d; %d recordings, %d playable, %d empty; at worst the last "
                 "%.1f s lost\n",
         kills, wholeSettings, movies, playable, empty, worstLoss);
     EXPECT_EQ(wholeSettings, kills);
