@@ -58,16 +58,10 @@ protected:
         return waitUntil([&] { return engine->banner().value_or("").startsWith(text); }, 120);
     }
 
-    // The disk holds a fragment of every movie.
-    bool hasRecordedSome()
+    // A movie takes its name with its first fragment.
+    bool hasRecordedSome(qsizetype movies)
     {
-        return waitUntil(
-            [&] {
-                const QFileInfoList movies = QDir(*engine->recorder->folder()).entryInfoList({"*.mov"});
-                return std::ranges::all_of(
-                    movies, [](const QFileInfo& movie) { return readFile(movie.filePath())->contains("moof"); });
-            },
-            120);
+        return waitUntil([&] { return QDir(*engine->recorder->folder()).entryList({"*.mov"}).size() == movies; }, 120);
     }
 
     static bool markerExists() { return QFile::exists(AppPaths::support() + "/live-session.json"); }
@@ -208,7 +202,7 @@ TEST_F(EngineOutputs, SaysSoWhenARecordingCannotBeWrittenOrFinished)
     }
 
     engine->toggleRecording();
-    ASSERT_TRUE(hasRecordedSome());
+    ASSERT_TRUE(hasRecordedSome(2)); // one of each format
     const FileSizeLimit full(1);
     engine->toggleRecording();
     EXPECT_TRUE(waitUntil([&] { return engine->alert().value_or("").startsWith("La fin de l'enregistrement"); }, 120));

@@ -145,17 +145,20 @@ TEST_F(RecorderTest, AStopWhileIdleWaitsForTheFilesOfTheLastRecording)
     EXPECT_EQ(packetsOf(file(".mov")).size(), 30u);
 }
 
-TEST_F(RecorderTest, AKilledRecordingPlaysUpToItsLastFragment)
+TEST_F(RecorderTest, AKilledRecordingPlaysUpToItsLastFragmentOrLeavesNoMovie)
 {
-    const auto recordAndDie = [&] {
+    const QDir recordings(AppPaths::recordings());
+    const auto recordAndDie = [&](double seconds) {
         if (!recorder.start(options))
-            program.play(5.9);
+            program.play(seconds);
         raise(SIGKILL);
     };
-    options.label = "Killed";
-    const QDir recordings(AppPaths::recordings());
-    EXPECT_EXIT(recordAndDie(), testing::KilledBySignal(SIGKILL), "");
+    options.label = "Early";
+    EXPECT_EXIT(recordAndDie(1.5), testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(QDir(recordings.filePath(recordings.entryList({"*Early"}).value(0))).entryList(QDir::Files), QStringList());
 
+    options.label = "Killed";
+    EXPECT_EXIT(recordAndDie(5.9), testing::KilledBySignal(SIGKILL), "");
     const QDir folder(recordings.filePath(recordings.entryList({"*Killed"}).value(0)));
     const QString movie = folder.filePath(folder.entryList({"*.mov"}).value(0));
     EXPECT_NEAR(probe(movie).duration, 4, 0.05);

@@ -71,7 +71,7 @@ TEST(Kills, LeaveReadableSettingsAndPlayableRecordings)
         wholeSettings += settingsAreWhole(settings);
         double kept = 0;
         for (const QString& movie : Studio::movies("*")) {
-            // One killed before its first picture left the encoder holds no packet, and no decoder can start on it.
+            // A movie only takes its name with its first fragment: one that holds nothing no decoder could start on.
             const bool holdsNothing = packetsOf(movie).empty() && packetsOf(movie, "a:0").empty();
             const QString errors = decodingErrors(movie);
             EXPECT_EQ(errors, "") << QFileInfo(movie).size() << " bytes";

@@ -8,13 +8,14 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 
 namespace vellmore::media {
 
 struct MovieWriter::Parts {
     Parts(const QString& path, const VideoEncoding& encoding)
         : video(encoding, sinkFor(0))
-        , file(path)
+        , file(path, OutputFile::Naming::onRequest)
     {
     }
 
@@ -29,6 +30,9 @@ struct MovieWriter::Parts {
         try {
             step();
             file.checkpoint();
+            // Named with its first fragment: a movie without a packet would be one that no player can start.
+            if (file.size() > headerBytes)
+                file.giveName();
         } catch (const EncodingError&) {
             file.rollBack();
             throw;
@@ -39,6 +43,7 @@ struct MovieWriter::Parts {
     std::deque<AudioEncoder> sounds;
     OutputFile file;
     Muxer muxer{"mov"};
+    std::int64_t headerBytes = std::numeric_limits<std::int64_t>::max();
     std::optional<HostTime> origin;
 };
 
@@ -54,6 +59,7 @@ MovieWriter::MovieWriter(const QString& path, const VideoEncoding& video, const 
     OptionList options;
     options.set("movflags", "frag_keyframe+empty_moov+default_base_moof+write_colr");
     parts.keepingPlayable([&] { parts.muxer.start(parts.file.io(), options); });
+    parts.headerBytes = parts.file.size();
 }
 
 MovieWriter::~MovieWriter() = default;
@@ -82,6 +88,7 @@ void MovieWriter::finish()
     for (AudioEncoder& sound : m_parts->sounds)
         sound.finish();
     m_parts->keepingPlayable([&] { m_parts->muxer.finish(); });
+    m_parts->file.giveName();
     m_parts->file.close();
 }
 

@@ -1,6 +1,6 @@
 // The files of a recording: a QuickTime movie written in fragments, which plays up to its last fragment whatever
-// happens to the program, and a WAV file. One thread at a time. Every member may throw `EncodingError`; after that
-// the file is left playable as far as it got, and the writer is of no further use.
+// happens to the program and is only named once it holds one, and a WAV file. One thread at a time. Every member may throw
+// `EncodingError`; after that the file is left playable as far as it got, and the writer is of no further use.
 #pragma once
 
 #include "base/AudioBlock.h"

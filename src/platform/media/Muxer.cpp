@@ -1,6 +1,7 @@
 #include "platform/media/Muxer.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -85,9 +86,17 @@ void Muxer::finish()
     require(av_write_trailer(m_context.get()));
 }
 
-OutputFile::OutputFile(const QString& path)
-    : m_descriptor(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666))
+OutputFile::OutputFile(const QString& path, Naming naming)
+    : m_path(path)
 {
+    if (naming == Naming::onRequest) {
+        const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+        m_descriptor = ::open(folder.constData(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+        // Older kernels take the flag for O_DIRECTORY and say EISDIR.
+        m_named = m_descriptor < 0 && (errno == EOPNOTSUPP || errno == EISDIR);
+    }
+    if (m_named)
+        m_descriptor = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (m_descriptor < 0)
         require(AVERROR(errno));
     auto* buffer = static_cast<unsigned char*>(av_malloc(fileBufferBytes));
@@ -130,6 +139,20 @@ void OutputFile::close()
     require(m_io->error);
     if (::close(std::exchange(m_descriptor, -1)) < 0)
         require(AVERROR(errno));
+}
+
+void OutputFile::giveName()
+{
+    if (m_named)
+        return;
+    // Linking a descriptor itself takes a privilege; its entry under /proc does not.
+    const QByteArray source = "/proc/self/fd/" + QByteArray::number(m_descriptor);
+    const QByteArray target = QFile::encodeName(m_path);
+    while (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) < 0) {
+        if (errno != EEXIST || ::unlink(target.constData()) < 0)
+            require(AVERROR(errno));
+    }
+    m_named = true;
 }
 
 } // namespace vellmore::media

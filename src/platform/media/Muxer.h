@@ -29,10 +29,17 @@ private:
     std::vector<AVRational> m_timeBases;
 };
 
-// A new file for a muxer to write to.
+// A new file for a muxer to write to. It replaces any file of the same name.
 class OutputFile {
 public:
-    explicit OutputFile(const QString& path);
+    enum class Naming {
+        atOnce,
+        // The file stays nameless, and goes with the program should it die, until `giveName` is called. Where the
+        // file system cannot do that, it is named at once.
+        onRequest,
+    };
+
+    explicit OutputFile(const QString& path, Naming naming = Naming::atOnce);
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();
@@ -43,8 +50,14 @@ public:
     // After a failure: cuts off whatever was written since the last checkpoint.
     void rollBack();
     void close();
+    // Does nothing once the file has its name.
+    void giveName();
+    // Bytes handed to the file so far.
+    std::int64_t size() const { return avio_tell(m_io); }
 
 private:
+    QString m_path;
+    bool m_named = true;
     int m_descriptor = -1;
     AVIOContext* m_io = nullptr;
     std::int64_t m_checkpoint = 0;

@@ -1,4 +1,5 @@
 // What the encoders do with clocks that drift, devices that fail and links that choke.
+#include "base/Files.h"
 #include "platform/media/AdaptiveBitRate.h"
 #include "platform/media/MovieWriter.h"
 #include "platform/media/Muxer.h"
@@ -31,6 +32,32 @@ TEST(Encoding, SoundStaysWithThePictureThroughDriftAndLoss)
         writer.finish();
         EXPECT_TRUE(flashesMeetBeeps(movie, 1.0 / 60)) << soundClock;
     }
+}
+
+TEST(Encoding, AMovieTakesItsNameWithItsFirstFragmentAndReplacesAnOlderOne)
+{
+    const QString movie = scratchFolder() + "/named.mov";
+    const QString never = scratchFolder() + "/never.mov";
+    ASSERT_EQ(writeFileAtomically(movie, "older"), std::nullopt);
+    {
+        MovieWriter writer(movie, tiny, {{.bitRate = 128'000}});
+        MovieWriter abandoned(never, tiny, {});
+        TestProgram program(tiny.size, tiny.fps);
+        program.onFrame = [&](const Frame& frame) {
+            writer.writeVideo(frame);
+            if (program.position() < 1)
+                abandoned.writeVideo(frame);
+        };
+        program.play(1);
+        EXPECT_EQ(readFile(movie), "older");
+        EXPECT_FALSE(QFileInfo::exists(never));
+        program.play(3.5); // the second key frame, past the encoder and the wait for the silent sound track
+        EXPECT_GT(QFileInfo(movie).size(), 1000);
+        EXPECT_FALSE(packetsOf(movie).empty());
+        writer.finish();
+    }
+    EXPECT_NEAR(probe(movie).duration, 4.5, 0.05);
+    EXPECT_FALSE(QFileInfo::exists(never));
 }
 
 TEST(Encoding, APictureOfAnotherShapeIsTrimmedNotSqueezed)
