@@ -251,6 +251,10 @@ void blend(std::span<const Step> steps, int y, Span span, uint32_t* pixels)
         const Span part = step.within(y, span);
         if (isEmpty(part))
             continue;
+        if (!step.sampler && !step.group) {
+            row::blendColor(pixels + part.begin, part.end - part.begin, step.color, step.opacity);
+            continue;
+        }
         SpareRow spare(part.end);
         if (step.sampler) {
             step.sampler->blend(y, part, pixels, step.opacity, spare.pixels());

@@ -160,6 +160,12 @@ void blendRow(uint32_t* pixels, const uint32_t* top, int count, uint32_t opacity
     transform(pixels, top, pixels, count, [=](Pixels a, Pixels b) HWY_ATTR { return over(weighted(a, splat(opacity)), b); });
 }
 
+void blendColorRow(uint32_t* pixels, int count, uint32_t color, uint32_t opacity)
+{
+    const Pixels top = opacity == one ? splat(color) : weighted(splat(color), splat(opacity));
+    transform(pixels, pixels, pixels, count, [=](Pixels below, Pixels) HWY_ATTR { return over(top, below); });
+}
+
 void maskRow(uint32_t* pixels, const uint32_t* mask, int count)
 {
     transform(pixels, pixels, mask, count, [](Pixels a, Pixels b) HWY_ATTR { return timesAlpha(a, hn::ShiftRight<24>(b)); });
@@ -221,6 +227,7 @@ HWY_EXPORT(copyRow);
 HWY_EXPORT(mixRow);
 HWY_EXPORT(resampleRow);
 HWY_EXPORT(blendRow);
+HWY_EXPORT(blendColorRow);
 HWY_EXPORT(maskRow);
 HWY_EXPORT(cubeRow);
 
@@ -247,6 +254,11 @@ void resample(uint32_t* out, const uint32_t* in, const int32_t* index, const uin
 void blend(uint32_t* pixels, const uint32_t* top, int count, uint32_t opacity)
 {
     HWY_DYNAMIC_DISPATCH(blendRow)(pixels, top, count, opacity);
+}
+
+void blendColor(uint32_t* pixels, int count, uint32_t color, uint32_t opacity)
+{
+    HWY_DYNAMIC_DISPATCH(blendColorRow)(pixels, count, color, opacity);
 }
 
 void applyMask(uint32_t* pixels, const uint32_t* mask, int count)

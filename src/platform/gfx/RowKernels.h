@@ -22,6 +22,8 @@ void mix(uint32_t* out, const uint32_t* a, const uint32_t* b, int count, uint32_
 void resample(uint32_t* out, const uint32_t* in, const int32_t* index, const uint32_t* weight, int count);
 /// Lays `top` over `pixels`.
 void blend(uint32_t* pixels, const uint32_t* top, int count, uint32_t opacity);
+/// Lays the premultiplied `color` over `pixels`, as `blend` would from a row of it.
+void blendColor(uint32_t* pixels, int count, uint32_t color, uint32_t opacity);
 /// Multiplies `pixels` by the alpha of `mask`.
 void applyMask(uint32_t* pixels, const uint32_t* mask, int count);
 /// Replaces opaque `pixels` by their colour in the table of a `ColorCube`.

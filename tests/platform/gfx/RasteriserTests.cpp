@@ -90,6 +90,15 @@ TEST(Rasteriser, BlendsAndMasksPremultipliedPixels)
     EXPECT_TRUE(frame->opaque);
     for (int x = 0; x < size.width(); ++x)
         EXPECT_EQ(qAlpha(pixelAt(frame, x, 0)), 255);
+
+    const QColor veil(40, 0, 120, 90);
+    const Picture veiled = Picture(veil, {3, 0, 40, 9}).faded(0.6).over(Picture(below));
+    expectOnEveryInstructionSet(veiled, size, 2, [&](int x, int y) {
+        const double weight = x >= 3 && x < 43 ? 0.6 * veil.alphaF() : 0;
+        return byChannel([&](auto channel) {
+            return channel(qPremultiply(veil.rgba())) * 0.6 * (weight > 0) + channel(below.pixel(x, y)) * (1 - weight);
+        });
+    });
 }
 
 TEST(Rasteriser, InterpolatesAColorCube)
