@@ -129,9 +129,25 @@ private:
         return QPolygonF({base - out.transposed(), base + out, base + out.transposed(), base - out.transposed()});
     }
 
+    /// Drawn once for each place, since a bubble over a preview is painted again with each frame.
     void paintEvent(QPaintEvent*) override
     {
-        QPainter painter(this);
+        const double scale = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * scale).toSize();
+        if (m_backdrop.size() != pixels || m_backdropEdge != m_shownEdge || m_backdropAim != m_aim) {
+            m_backdrop = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            m_backdrop.setDevicePixelRatio(scale);
+            m_backdrop.fill(Qt::transparent);
+            QPainter painter(&m_backdrop);
+            paintBackdrop(painter);
+            m_backdropEdge = m_shownEdge;
+            m_backdropAim = m_aim;
+        }
+        QPainter(this).drawImage(0, 0, m_backdrop);
+    }
+
+    void paintBackdrop(QPainter& painter) const
+    {
         const QRectF body = QRectF(contentsRect()).adjusted(0.5, 0.5, -0.5, -0.5);
         for (int spread = 2; spread < rim; spread += 2)
             paintRounded(
@@ -154,6 +170,9 @@ private:
     QObject* m_filter = nullptr;
     std::optional<Edge> m_shownEdge;
     QPoint m_aim;
+    QImage m_backdrop;
+    std::optional<Edge> m_backdropEdge;
+    QPoint m_backdropAim;
 };
 
 } // namespace
