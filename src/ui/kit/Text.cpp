@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QStaticText>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -36,6 +37,7 @@ public:
     {
         m_lineLimit = count;
         m_lines.clear();
+        m_shownLines.clear();
         extentsChanged(this);
     }
     void setLeastScale(double fraction) override { m_leastScale = fraction; }
@@ -44,7 +46,11 @@ public:
         m_hasSteadyDigits = true;
         remeasure();
     }
-    void setTextAlignment(Qt::Alignment alignment) override { m_alignment = merged(alignment, m_alignment); }
+    void setTextAlignment(Qt::Alignment alignment) override
+    {
+        m_alignment = merged(alignment, m_alignment);
+        m_shownLines.clear();
+    }
 
 private:
     int lineHeight() const { return int(std::ceil(QFontMetricsF(font()).height())); }
@@ -71,6 +77,7 @@ private:
         const std::optional<int> widthBefore = std::exchange(m_idealWidth, std::nullopt);
         const bool wasOneLine = m_lines.size() == 1;
         m_lines.clear();
+        m_shownLines.clear();
         if (widthBefore && (*widthBefore != idealWidth() || !wasOneLine || lines(contentsRect().width()).size() != 1))
             extentsChanged(this);
         update();
@@ -127,10 +134,17 @@ private:
         if (event->type() == QEvent::FontChange && m_idealWidth) {
             m_idealWidth.reset();
             m_lines.clear();
+            m_shownLines.clear();
             extentsChanged(this);
         }
         Leaf::changeEvent(event);
     }
+
+    /// The lines as drawn at a width, shaped once: a text over a preview is painted again with each frame.
+    struct ShownLine {
+        QStaticText text;
+        int x = 0;
+    };
 
     void paintContent(QPainter& painter, const QRectF& inside) override
     {
@@ -142,17 +156,29 @@ private:
         }
         const QFontMetricsF metrics(shownFont);
         const QStringList& shown = lines(int(inside.width()));
+        if (m_shownLines.empty() || m_shownWidth != inside.width() || m_shownFont != shownFont) {
+            m_shownLines.clear();
+            for (QString line : shown) {
+                if (metrics.horizontalAdvance(line) > inside.width() + 1)
+                    line = metrics.elidedText(line, Qt::ElideRight, inside.width());
+                const int x =
+                    alignedOffset(m_alignment, Qt::Horizontal, qRound(inside.width() - metrics.horizontalAdvance(line)));
+                QStaticText text(line);
+                text.setTextFormat(Qt::PlainText);
+                text.prepare(QTransform(), shownFont);
+                m_shownLines.push_back({std::move(text), x});
+            }
+            m_shownWidth = inside.width();
+            m_shownFont = shownFont;
+        }
         const int slack = int(inside.height()) - int(shown.size()) * lineHeight();
         // Capitals are centred in their line, so that texts of different sizes in one row agree.
         int baseline = int(inside.top()) + alignedOffset(m_alignment, Qt::Vertical, slack)
             + qRound((lineHeight() + capitalHeight * shownFont.pixelSize()) / 2);
         painter.setFont(shownFont);
         painter.setPen(QColor(ink()));
-        for (QString line : shown) {
-            if (metrics.horizontalAdvance(line) > inside.width() + 1)
-                line = metrics.elidedText(line, Qt::ElideRight, inside.width());
-            const int x = alignedOffset(m_alignment, Qt::Horizontal, qRound(inside.width() - metrics.horizontalAdvance(line)));
-            painter.drawText(QPointF(inside.left() + x, baseline), line);
+        for (const ShownLine& line : m_shownLines) {
+            painter.drawStaticText(QPointF(inside.left() + line.x, baseline - metrics.ascent()), line.text);
             baseline += lineHeight();
         }
     }
@@ -165,6 +191,9 @@ private:
     mutable std::optional<int> m_idealWidth;
     mutable QStringList m_lines;
     mutable int m_linesWidth = 0;
+    std::vector<ShownLine> m_shownLines;
+    double m_shownWidth = 0;
+    QFont m_shownFont;
 };
 
 class SelectableLabel final : public QLabel, public Measurable {
