@@ -146,6 +146,39 @@ void resampleRow(uint32_t* out, const uint32_t* in, const int32_t* index, const 
     std::memcpy(out + i, last, static_cast<size_t>(count - i) * sizeof(uint32_t));
 }
 
+/// As `resampled`, from the two source rows themselves: each vector of them is mixed once, and both taps are picked from it.
+HWY_INLINE Pixels sampled(const uint32_t* upper, const uint32_t* lower, Pixels rowWeight, uint32_t forcedBits,
+    const int32_t* index, const uint32_t* weight)
+{
+    const int32_t first = std::min(index[0], index[lanes() - 1]);
+    const auto offset = hn::Sub(hn::LoadU(IndexTag(), index), hn::Set(IndexTag(), first));
+    const auto vertical = [&](int at) HWY_ATTR {
+        return hn::Or(
+            mixed(hn::LoadU(Tag(), upper + first + at), hn::LoadU(Tag(), lower + first + at), rowWeight), splat(forcedBits));
+    };
+    const Pixels low = vertical(0);
+    const Pixels high = vertical(lanes());
+    const auto picked = [&](decltype(offset) at) HWY_ATTR {
+        const auto lane = hn::IndicesFromVec(Tag(), hn::And(at, hn::Set(IndexTag(), lanes() - 1)));
+        const auto inLow = hn::RebindMask(Tag(), hn::Lt(at, hn::Set(IndexTag(), lanes())));
+        return hn::IfThenElse(inLow, hn::TableLookupLanes(low, lane), hn::TableLookupLanes(high, lane));
+    };
+    return mixed(picked(offset), picked(hn::Add(offset, hn::Set(IndexTag(), 1))), hn::LoadU(Tag(), weight));
+}
+
+int sampleRow(uint32_t* out, const uint32_t* upper, const uint32_t* lower, uint32_t rowWeight, uint32_t forcedBits,
+    const int32_t* index, const uint32_t* weight, int count, int width)
+{
+    const Pixels along = splat(rowWeight);
+    int i = 0;
+    for (; i + lanes() <= count && std::min(index[i], index[i + lanes() - 1]) + 2 * lanes() <= width; i += lanes()) {
+        fetchAhead(upper + index[i]);
+        fetchAhead(lower + index[i]);
+        hn::StoreU(sampled(upper, lower, along, forcedBits, index + i, weight + i), Tag(), out + i);
+    }
+    return i;
+}
+
 HWY_INLINE Pixels over(Pixels top, Pixels below)
 {
     return hn::Add(top, timesAlpha(below, hn::ShiftRight<24>(hn::Not(top))));
@@ -226,6 +259,7 @@ HWY_EXPORT(fillRow);
 HWY_EXPORT(copyRow);
 HWY_EXPORT(mixRow);
 HWY_EXPORT(resampleRow);
+HWY_EXPORT(sampleRow);
 HWY_EXPORT(blendRow);
 HWY_EXPORT(blendColorRow);
 HWY_EXPORT(maskRow);
@@ -249,6 +283,12 @@ void mix(uint32_t* out, const uint32_t* a, const uint32_t* b, int count, uint32_
 void resample(uint32_t* out, const uint32_t* in, const int32_t* index, const uint32_t* weight, int count)
 {
     HWY_DYNAMIC_DISPATCH(resampleRow)(out, in, index, weight, count);
+}
+
+int sample(uint32_t* out, const uint32_t* upper, const uint32_t* lower, uint32_t rowWeight, uint32_t forcedBits,
+    const int32_t* index, const uint32_t* weight, int count, int width)
+{
+    return HWY_DYNAMIC_DISPATCH(sampleRow)(out, upper, lower, rowWeight, forcedBits, index, weight, count, width);
 }
 
 void blend(uint32_t* pixels, const uint32_t* top, int count, uint32_t opacity)

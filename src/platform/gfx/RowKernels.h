@@ -20,6 +20,10 @@ void mix(uint32_t* out, const uint32_t* a, const uint32_t* b, int count, uint32_
 /// Pixel i mixes `in[index[i]]` and its right neighbour. The indices run one way, by steps of at most 2.
 /// Both tables must be readable for `overrun` more entries, and `in` for `2 * overrun + 1` more pixels.
 void resample(uint32_t* out, const uint32_t* in, const int32_t* index, const uint32_t* weight, int count);
+/// As `mix` of `upper` and `lower`, then `resample`, over the longest start of the row that reads no further than `width`
+/// pixels into them; returns how many pixels it wrote, a multiple of the vector's width.
+int sample(uint32_t* out, const uint32_t* upper, const uint32_t* lower, uint32_t rowWeight, uint32_t forcedBits,
+    const int32_t* index, const uint32_t* weight, int count, int width);
 /// Lays `top` over `pixels`.
 void blend(uint32_t* pixels, const uint32_t* top, int count, uint32_t opacity);
 /// Lays the premultiplied `color` over `pixels`, as `blend` would from a row of it.

@@ -79,13 +79,19 @@ void Sampler::read(int y, Bitmap::Span span, uint32_t* row) const
     between.resize(std::max(between.size(), static_cast<size_t>(size.width() + 2 * row::overrun + 1)));
 
     const int32_t* columns = m_columns.data() + (span.begin - m_area.x());
-    const auto [first, last] = std::minmax(columns[0], columns[count - 1]);
+    const uint32_t* weights = m_weights.data() + (span.begin - m_area.x());
     const Tap tap = tapAt((y + 0.5 - m_target.y()) / m_target.height(), size.height());
     const uint32_t* upper = m_bitmap->row(tap.index);
     const uint32_t* lower = tap.weight > 0 ? m_bitmap->row(tap.index + 1) : upper;
+    // Most of the row is taken from the source rows directly; its end, whose vectors would read past them, goes through
+    // a mixed copy that may be read further.
+    const int done = row::sample(row + span.begin, upper, lower, tap.weight, forcedBits, columns, weights, count, size.width());
+    if (done == count)
+        return;
+    const auto [first, last] = std::minmax(columns[done], columns[count - 1]);
     row::mix(
         between.data() + first, upper + first, lower + first, std::min(last + 2, size.width()) - first, tap.weight, forcedBits);
-    row::resample(row + span.begin, between.data(), columns, m_weights.data() + (span.begin - m_area.x()), count);
+    row::resample(row + span.begin + done, between.data(), columns + done, weights + done, count - done);
 }
 
 void Sampler::blend(int y, Bitmap::Span span, uint32_t* row, uint32_t opacity, uint32_t* scratch) const

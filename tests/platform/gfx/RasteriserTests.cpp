@@ -71,6 +71,42 @@ TEST(Rasteriser, ScalesBilinearlyBothWaysRound)
     }
 }
 
+TEST(Rasteriser, ScalesToTheSamePixelsAcrossTheWholeRow)
+{
+    // Fixed point as the row code does it: rows first, each rounded, then columns. Wide enough that most of a row is read
+    // from the source rows themselves, and its end from a mixed copy.
+    const QImage image = noise({301, 9}, false);
+    const auto tap = [](double at, int length) {
+        const auto position = static_cast<int>(std::clamp(at * length - 0.5, 0.0, length - 1.0) * 256 + 0.5);
+        return std::pair{position / 256, position % 256};
+    };
+    const auto mix = [](QRgb a, QRgb b, int weight) {
+        QRgb pixel = 0;
+        for (const int shift : {0, 8, 16, 24}) {
+            const int from = static_cast<int>(a >> shift & 0xFF);
+            const int to = static_cast<int>(b >> shift & 0xFF);
+            pixel |= static_cast<QRgb>((from * 256 + (to - from) * weight + 128) >> 8) << shift;
+        }
+        return pixel;
+    };
+    for (const QSize size : {QSize(151, 7), QSize(227, 5), QSize(290, 9)}) {
+        for (const bool mirror : {false, true}) {
+            const Picture picture = Picture(image).stretchedTo({{}, size});
+            expectOnEveryInstructionSet(mirror ? picture.mirrored() : picture, size, 0, [&](int column, int row) {
+                const double across = (column + 0.5) / size.width();
+                const auto [x, xWeight] = tap(mirror ? 1 - across : across, image.width());
+                const auto [y, yWeight] = tap((row + 0.5) / size.height(), image.height());
+                const auto along = [&](int at) {
+                    const auto* upper = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                    const auto* lower = reinterpret_cast<const QRgb*>(image.constScanLine(std::min(y + 1, image.height() - 1)));
+                    return mix(upper[at], lower[at], yWeight);
+                };
+                return mix(along(x), along(std::min(x + 1, image.width() - 1)), xWeight);
+            });
+        }
+    }
+}
+
 TEST(Rasteriser, BlendsAndMasksPremultipliedPixels)
 {
     const QSize size(45, 9);
