@@ -36,8 +36,7 @@ public:
     void setLineLimit(int count) override
     {
         m_lineLimit = count;
-        m_lines.clear();
-        m_shownLines.clear();
+        forgetLines();
         extentsChanged(this);
     }
     void setLeastScale(double fraction) override { m_leastScale = fraction; }
@@ -53,6 +52,13 @@ public:
     }
 
 private:
+    // The wrapped lines and the shaped ones go together.
+    void forgetLines()
+    {
+        m_lines.clear();
+        m_shownLines.clear();
+    }
+
     int lineHeight() const { return int(std::ceil(QFontMetricsF(font()).height())); }
 
     int idealWidth() const
@@ -76,8 +82,7 @@ private:
     {
         const std::optional<int> widthBefore = std::exchange(m_idealWidth, std::nullopt);
         const bool wasOneLine = m_lines.size() == 1;
-        m_lines.clear();
-        m_shownLines.clear();
+        forgetLines();
         if (widthBefore && (*widthBefore != idealWidth() || !wasOneLine || lines(contentsRect().width()).size() != 1))
             extentsChanged(this);
         update();
@@ -133,8 +138,7 @@ private:
     {
         if (event->type() == QEvent::FontChange && m_idealWidth) {
             m_idealWidth.reset();
-            m_lines.clear();
-            m_shownLines.clear();
+            forgetLines();
             extentsChanged(this);
         }
         Leaf::changeEvent(event);
