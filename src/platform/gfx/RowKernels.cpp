@@ -51,23 +51,60 @@ HWY_INLINE Pixels joined(Pixels even, Pixels odd)
     return hn::Or(oddChannels(hn::Add(even, half)), hn::And(hn::Add(odd, half), splat(0xFF00FF00)));
 }
 
-HWY_INLINE Pixels weighted(Pixels pixels, Pixels weight)
+/// A pair of channels, each in its own 16-bit half of the lane. No product or mix of a channel and a weight leaves its half,
+/// so the halves are worked on as lanes of their own, whose multiplications are cheaper. Without vectors, a lane cannot be
+/// split, and whole lanes give the same result.
+#if HWY_TARGET == HWY_SCALAR
+using PairTag = Tag;
+#else
+using PairTag = hn::Repartition<uint16_t, Tag>;
+#endif
+
+/// `weight`, from the low half of each lane, in both.
+HWY_INLINE Pixels forBothHalves(Pixels weight)
 {
-    return joined(hn::Mul(evenChannels(pixels), weight), hn::Mul(oddChannels(pixels), weight));
+#if HWY_TARGET == HWY_SCALAR
+    return weight;
+#else
+    return hn::Or(weight, hn::ShiftLeft<16>(weight));
+#endif
 }
 
+HWY_INLINE Pixels timesWeight(Pixels pair, Pixels weight)
+{
+    return hn::BitCast(Tag(), hn::Mul(hn::BitCast(PairTag(), pair), hn::BitCast(PairTag(), forBothHalves(weight))));
+}
+
+HWY_INLINE Pixels weighted(Pixels pixels, Pixels weight)
+{
+    return joined(timesWeight(evenChannels(pixels), weight), timesWeight(oddChannels(pixels), weight));
+}
+
+/// `a` at weight 0, `b` at `one`; the weight must be below `one`.
 HWY_INLINE Pixels mixed(Pixels a, Pixels b, Pixels weight)
 {
+#if HWY_TARGET == HWY_SCALAR
     const auto channels = [&](Pixels from, Pixels to)
                               HWY_ATTR { return hn::Add(hn::ShiftLeft<8>(from), hn::Mul(hn::Sub(to, from), weight)); };
     return joined(channels(evenChannels(a), evenChannels(b)), channels(oddChannels(a), oddChannels(b)));
+#else
+    // `from + ((to - from) * weight + 128) / 256`, rounded down, which is a rounded multiplication in 15-bit fixed point.
+    using SignedPairTag = hn::Repartition<int16_t, Tag>;
+    const auto fixedPoint = hn::BitCast(SignedPairTag(), forBothHalves(hn::ShiftLeft<7>(weight)));
+    const auto channels = [&](Pixels from, Pixels to) HWY_ATTR {
+        const auto start = hn::BitCast(SignedPairTag(), from);
+        const auto step = hn::MulFixedPoint15(hn::Sub(hn::BitCast(SignedPairTag(), to), start), fixedPoint);
+        return hn::BitCast(Tag(), hn::Add(start, step));
+    };
+    return hn::Or(channels(evenChannels(a), evenChannels(b)), hn::ShiftLeft<8>(channels(oddChannels(a), oddChannels(b))));
+#endif
 }
 
 /// `pixels * alpha / 255`, rounded exactly, so that an opaque pixel stays opaque under any layer.
 HWY_INLINE Pixels timesAlpha(Pixels pixels, Pixels alpha)
 {
     const auto channels = [&](Pixels pair) HWY_ATTR {
-        const Pixels product = hn::Mul(pair, alpha);
+        const Pixels product = timesWeight(pair, alpha);
         return hn::Add(product, oddChannels(hn::Add(product, splat(0x00800080))));
     };
     return joined(channels(evenChannels(pixels)), channels(oddChannels(pixels)));

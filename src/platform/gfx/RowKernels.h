@@ -15,7 +15,7 @@ constexpr uint32_t alphaBits = 0xFF000000;
 void fill(uint32_t* out, int count, uint32_t pixel);
 /// Copies, and sets `forcedBits` in every pixel.
 void copy(uint32_t* out, const uint32_t* in, int count, uint32_t forcedBits);
-/// `a` at weight 0, `b` at weight `one`.
+/// `a` at weight 0, `b` at weight `one`. Here and in the two below, a weight is below `one`.
 void mix(uint32_t* out, const uint32_t* a, const uint32_t* b, int count, uint32_t weight, uint32_t forcedBits);
 /// Pixel i mixes `in[index[i]]` and its right neighbour. The indices run one way, by steps of at most 2.
 /// Both tables must be readable for `overrun` more entries, and `in` for `2 * overrun + 1` more pixels.
