@@ -58,10 +58,17 @@ std::shared_ptr<const Bitmap> Bitmap::half() const
         const auto frame = VideoFrame::make((m_size.width() + 1) / 2, (m_size.height() + 1) / 2);
         frame->opaque = m_opaque;
         // Each band is scaled as a part of the whole, so the pixels are those of a single call. A frame halved anew for every
-        // picture would otherwise keep the other threads waiting.
+        // picture would otherwise keep the other threads waiting. Even sides, as a camera's, are halved row by row with the
+        // widest vectors, where libyuv's own loop uses narrower ones; libyuv still halves odd sides, whose last row or column it
+        // handles apart.
         const int bandHeight = std::max(1, pixelsPerBand / frame->width());
         inParallel((frame->height() + bandHeight - 1) / bandHeight, [&](int band) {
             const int top = band * bandHeight;
+            if (m_size.width() % 2 == 0 && m_size.height() % 2 == 0) {
+                for (int y = top; y < std::min(top + bandHeight, frame->height()); ++y)
+                    row::halve(reinterpret_cast<uint32_t*>(frame->row(y)), row(2 * y), row(2 * y + 1), frame->width());
+                return;
+            }
             libyuv::ARGBScaleClip(m_pixels, static_cast<int>(m_stride), m_size.width(), m_size.height(), frame->data(),
                 frame->stride(), frame->width(), frame->height(), 0, top, frame->width(),
                 std::min(bandHeight, frame->height() - top), libyuv::kFilterBox);

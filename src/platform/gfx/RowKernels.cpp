@@ -216,6 +216,35 @@ int sampleRow(uint32_t* out, const uint32_t* upper, const uint32_t* lower, uint3
     return i;
 }
 
+/// Each byte of the result is the average of those of `a` and `b`, rounded up.
+uint32_t averaged(uint32_t a, uint32_t b)
+{
+    return (a | b) - (((a ^ b) & 0xFEFEFEFE) >> 1);
+}
+
+void halveRow(uint32_t* out, const uint32_t* upper, const uint32_t* lower, int count)
+{
+    int i = 0;
+#if HWY_TARGET != HWY_SCALAR
+    using Bytes = hn::Repartition<uint8_t, Tag>;
+    const auto down = [](const uint32_t* a, const uint32_t* b) HWY_ATTR {
+        return hn::BitCast(
+            Tag(), hn::AverageRound(hn::BitCast(Bytes(), hn::LoadU(Tag(), a)), hn::BitCast(Bytes(), hn::LoadU(Tag(), b))));
+    };
+    for (; i + lanes() <= count; i += lanes()) {
+        fetchAhead(upper + 2 * i);
+        fetchAhead(lower + 2 * i);
+        const Pixels left = down(upper + 2 * i, lower + 2 * i);
+        const Pixels right = down(upper + 2 * i + lanes(), lower + 2 * i + lanes());
+        const auto even = hn::BitCast(Bytes(), hn::ConcatEven(Tag(), right, left));
+        const auto odd = hn::BitCast(Bytes(), hn::ConcatOdd(Tag(), right, left));
+        hn::StoreU(hn::BitCast(Tag(), hn::AverageRound(even, odd)), Tag(), out + i);
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = averaged(averaged(upper[2 * i], lower[2 * i]), averaged(upper[2 * i + 1], lower[2 * i + 1]));
+}
+
 HWY_INLINE Pixels over(Pixels top, Pixels below)
 {
     return hn::Add(top, timesAlpha(below, hn::ShiftRight<24>(hn::Not(top))));
@@ -297,6 +326,7 @@ HWY_EXPORT(copyRow);
 HWY_EXPORT(mixRow);
 HWY_EXPORT(resampleRow);
 HWY_EXPORT(sampleRow);
+HWY_EXPORT(halveRow);
 HWY_EXPORT(blendRow);
 HWY_EXPORT(blendColorRow);
 HWY_EXPORT(maskRow);
@@ -326,6 +356,11 @@ int sample(uint32_t* out, const uint32_t* upper, const uint32_t* lower, uint32_t
     const int32_t* index, const uint32_t* weight, int count, int width)
 {
     return HWY_DYNAMIC_DISPATCH(sampleRow)(out, upper, lower, rowWeight, forcedBits, index, weight, count, width);
+}
+
+void halve(uint32_t* out, const uint32_t* upper, const uint32_t* lower, int count)
+{
+    HWY_DYNAMIC_DISPATCH(halveRow)(out, upper, lower, count);
 }
 
 void blend(uint32_t* pixels, const uint32_t* top, int count, uint32_t opacity)

@@ -24,6 +24,9 @@ void resample(uint32_t* out, const uint32_t* in, const int32_t* index, const uin
 /// pixels into them; returns how many pixels it wrote, a multiple of the vector's width.
 int sample(uint32_t* out, const uint32_t* upper, const uint32_t* lower, uint32_t rowWeight, uint32_t forcedBits,
     const int32_t* index, const uint32_t* weight, int count, int width);
+/// Each pixel averages a square of two by two from the rows `upper` and `lower`, each read for `2 * count` pixels.
+/// Rows are averaged first, then columns, each rounded up.
+void halve(uint32_t* out, const uint32_t* upper, const uint32_t* lower, int count);
 /// Lays `top` over `pixels`.
 void blend(uint32_t* pixels, const uint32_t* top, int count, uint32_t opacity);
 /// Lays the premultiplied `color` over `pixels`, as `blend` would from a row of it.

@@ -215,17 +215,24 @@ TEST(Rasteriser, DrawsWhatTwoPicturesShareOnceAndAlike)
 
 TEST(Rasteriser, HalvesAVideoFrameInBandsAsInOnePiece)
 {
-    // Large enough to be halved by several threads, odd sides included.
+    // Large enough to be halved by several threads, odd sides included. Even sides are halved by our own row code, which
+    // rounds as libyuv does on this processor.
     for (const QSize size : {QSize(1000, 700), QSize(1001, 701), QSize(1998, 333)}) {
-        const Frame frame = videoOf(noise(size, true));
+        const QImage image = noise(size, true);
+        const Frame whole = videoOf(image);
         const auto half = VideoFrame::make((size.width() + 1) / 2, (size.height() + 1) / 2);
-        libyuv::ARGBScale(frame->data(), frame->stride(), size.width(), size.height(), half->data(), half->stride(),
+        libyuv::ARGBScale(whole->data(), whole->stride(), size.width(), size.height(), half->data(), half->stride(),
             half->width(), half->height(), libyuv::kFilterBox);
         half->opaque = true;
         const QSize shown = size * 0.45;
         const Frame expected = render(Picture(Frame(half)).stretchedTo({{}, shown}), shown);
-        EXPECT_TRUE(haveSamePixels(render(Picture(frame).stretchedTo({{}, shown}), shown), expected))
-            << size.width() << "×" << size.height();
+        for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+            hwy::SetSupportedTargetsForTest(target);
+            const Frame frame = videoOf(image); // its own, since a frame keeps its half
+            EXPECT_TRUE(haveSamePixels(render(Picture(frame).stretchedTo({{}, shown}), shown), expected))
+                << size.width() << "×" << size.height() << " " << hwy::TargetName(target);
+            hwy::SetSupportedTargetsForTest(0);
+        }
     }
 }
 
