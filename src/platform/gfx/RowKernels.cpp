@@ -103,11 +103,21 @@ HWY_INLINE Pixels mixed(Pixels a, Pixels b, Pixels weight)
 /// `pixels * alpha / 255`, rounded exactly, so that an opaque pixel stays opaque under any layer.
 HWY_INLINE Pixels timesAlpha(Pixels pixels, Pixels alpha)
 {
+#if HWY_TARGET == HWY_SCALAR
     const auto channels = [&](Pixels pair) HWY_ATTR {
-        const Pixels product = timesWeight(pair, alpha);
+        const Pixels product = hn::Mul(pair, alpha);
         return hn::Add(product, oddChannels(hn::Add(product, splat(0x00800080))));
     };
     return joined(channels(evenChannels(pixels)), channels(oddChannels(pixels)));
+#else
+    // For a product p of two channels, (p + 128) * 257 / 65536, rounded down, is p / 255 rounded.
+    const auto factor = hn::BitCast(PairTag(), forBothHalves(alpha));
+    const auto channels = [&](Pixels pair) HWY_ATTR {
+        const auto product = hn::Add(hn::Mul(hn::BitCast(PairTag(), pair), factor), hn::Set(PairTag(), 128));
+        return hn::BitCast(Tag(), hn::MulHigh(product, hn::Set(PairTag(), 257)));
+    };
+    return hn::Or(channels(evenChannels(pixels)), hn::ShiftLeft<8>(channels(oddChannels(pixels))));
+#endif
 }
 
 /// Frames are larger than the cache, and the processor's own read-ahead starts afresh at every page and every layer.
