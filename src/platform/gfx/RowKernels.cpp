@@ -34,23 +34,6 @@ HWY_INLINE Pixels splat(uint32_t value)
     return hn::Set(Tag(), value);
 }
 
-HWY_INLINE Pixels evenChannels(Pixels pixels)
-{
-    return hn::And(pixels, splat(0x00FF00FF));
-}
-
-HWY_INLINE Pixels oddChannels(Pixels pixels)
-{
-    return evenChannels(hn::ShiftRight<8>(pixels));
-}
-
-/// Joins two pairs of channels that were multiplied by weights adding up to `one`.
-HWY_INLINE Pixels joined(Pixels even, Pixels odd)
-{
-    const Pixels half = splat(0x00800080);
-    return hn::Or(oddChannels(hn::Add(even, half)), hn::And(hn::Add(odd, half), splat(0xFF00FF00)));
-}
-
 /// A pair of channels, each in its own 16-bit half of the lane. No product or mix of a channel and a weight leaves its half,
 /// so the halves are worked on as lanes of their own, whose multiplications are cheaper. Without vectors, a lane cannot be
 /// split, and whole lanes give the same result.
@@ -59,6 +42,28 @@ using PairTag = Tag;
 #else
 using PairTag = hn::Repartition<uint16_t, Tag>;
 #endif
+
+HWY_INLINE Pixels evenChannels(Pixels pixels)
+{
+    return hn::And(pixels, splat(0x00FF00FF));
+}
+
+/// Also takes the high bytes of two 16-bit halves, as `joined` does.
+HWY_INLINE Pixels oddChannels(Pixels pixels)
+{
+#if HWY_TARGET == HWY_SCALAR
+    return evenChannels(hn::ShiftRight<8>(pixels));
+#else
+    return hn::BitCast(Tag(), hn::ShiftRight<8>(hn::BitCast(PairTag(), pixels)));
+#endif
+}
+
+/// Joins two pairs of channels that were multiplied by weights adding up to `one`.
+HWY_INLINE Pixels joined(Pixels even, Pixels odd)
+{
+    const Pixels half = splat(0x00800080);
+    return hn::Or(oddChannels(hn::Add(even, half)), hn::And(hn::Add(odd, half), splat(0xFF00FF00)));
+}
 
 /// `weight`, from the low half of each lane, in both.
 HWY_INLINE Pixels forBothHalves(Pixels weight)
@@ -80,17 +85,18 @@ HWY_INLINE Pixels weighted(Pixels pixels, Pixels weight)
     return joined(timesWeight(evenChannels(pixels), weight), timesWeight(oddChannels(pixels), weight));
 }
 
-/// `a` at weight 0, `b` at `one`; the weight must be below `one`.
-HWY_INLINE Pixels mixed(Pixels a, Pixels b, Pixels weight)
+/// `a` at weight 0, `b` at `one`, with each weight as `tableWeight` gives it.
+HWY_INLINE Pixels mixedBy(Pixels a, Pixels b, Pixels tabled)
 {
 #if HWY_TARGET == HWY_SCALAR
+    const Pixels weight = hn::ShiftRight<7>(hn::And(tabled, splat(0xFFFF)));
     const auto channels = [&](Pixels from, Pixels to)
                               HWY_ATTR { return hn::Add(hn::ShiftLeft<8>(from), hn::Mul(hn::Sub(to, from), weight)); };
     return joined(channels(evenChannels(a), evenChannels(b)), channels(oddChannels(a), oddChannels(b)));
 #else
     // `from + ((to - from) * weight + 128) / 256`, rounded down, which is a rounded multiplication in 15-bit fixed point.
     using SignedPairTag = hn::Repartition<int16_t, Tag>;
-    const auto fixedPoint = hn::BitCast(SignedPairTag(), forBothHalves(hn::ShiftLeft<7>(weight)));
+    const auto fixedPoint = hn::BitCast(SignedPairTag(), tabled);
     const auto channels = [&](Pixels from, Pixels to) HWY_ATTR {
         const auto start = hn::BitCast(SignedPairTag(), from);
         const auto step = hn::MulFixedPoint15(hn::Sub(hn::BitCast(SignedPairTag(), to), start), fixedPoint);
@@ -98,6 +104,12 @@ HWY_INLINE Pixels mixed(Pixels a, Pixels b, Pixels weight)
     };
     return hn::Or(channels(evenChannels(a), evenChannels(b)), hn::ShiftLeft<8>(channels(oddChannels(a), oddChannels(b))));
 #endif
+}
+
+/// The same, with `weight` below `one`.
+HWY_INLINE Pixels mixed(Pixels a, Pixels b, uint32_t weight)
+{
+    return mixedBy(a, b, splat(tableWeight(weight)));
 }
 
 /// `pixels * alpha / 255`, rounded exactly, so that an opaque pixel stays opaque under any layer.
@@ -161,8 +173,8 @@ void copyRow(uint32_t* out, const uint32_t* in, int count, uint32_t forcedBits)
 
 void mixRow(uint32_t* out, const uint32_t* a, const uint32_t* b, int count, uint32_t weight, uint32_t forcedBits)
 {
-    transform(out, a, b, count,
-        [=](Pixels from, Pixels to) HWY_ATTR { return hn::Or(mixed(from, to, splat(weight)), splat(forcedBits)); });
+    transform(
+        out, a, b, count, [=](Pixels from, Pixels to) HWY_ATTR { return hn::Or(mixed(from, to, weight), splat(forcedBits)); });
 }
 
 /// One vector of output needs at most two of input, so shuffles stand in for slow gathers.
@@ -176,7 +188,7 @@ HWY_INLINE Pixels resampled(const uint32_t* in, const int32_t* index, const uint
         return hn::IfThenElse(inFirstVector, hn::TableLookupLanes(hn::LoadU(Tag(), from), lane),
             hn::TableLookupLanes(hn::LoadU(Tag(), from + lanes()), lane));
     };
-    return mixed(picked(in + first), picked(in + first + 1), hn::LoadU(Tag(), weight));
+    return mixedBy(picked(in + first), picked(in + first + 1), hn::LoadU(Tag(), weight));
 }
 
 void resampleRow(uint32_t* out, const uint32_t* in, const int32_t* index, const uint32_t* weight, int count)
@@ -200,8 +212,7 @@ HWY_INLINE Pixels sampled(const uint32_t* upper, const uint32_t* lower, Pixels r
     const int32_t first = std::min(index[0], index[lanes() - 1]);
     const auto offset = hn::Sub(hn::LoadU(IndexTag(), index), hn::Set(IndexTag(), first));
     const auto vertical = [&](int at) HWY_ATTR {
-        return hn::Or(
-            mixed(hn::LoadU(Tag(), upper + first + at), hn::LoadU(Tag(), lower + first + at), rowWeight), splat(forcedBits));
+        return mixedBy(hn::LoadU(Tag(), upper + first + at), hn::LoadU(Tag(), lower + first + at), rowWeight);
     };
     const Pixels low = vertical(0);
     const Pixels high = vertical(lanes());
@@ -210,13 +221,14 @@ HWY_INLINE Pixels sampled(const uint32_t* upper, const uint32_t* lower, Pixels r
         const auto inLow = hn::RebindMask(Tag(), hn::Lt(at, hn::Set(IndexTag(), lanes())));
         return hn::IfThenElse(inLow, hn::TableLookupLanes(low, lane), hn::TableLookupLanes(high, lane));
     };
-    return mixed(picked(offset), picked(hn::Add(offset, hn::Set(IndexTag(), 1))), hn::LoadU(Tag(), weight));
+    return hn::Or(
+        mixedBy(picked(offset), picked(hn::Add(offset, hn::Set(IndexTag(), 1))), hn::LoadU(Tag(), weight)), splat(forcedBits));
 }
 
 int sampleRow(uint32_t* out, const uint32_t* upper, const uint32_t* lower, uint32_t rowWeight, uint32_t forcedBits,
     const int32_t* index, const uint32_t* weight, int count, int width)
 {
-    const Pixels along = splat(rowWeight);
+    const Pixels along = splat(tableWeight(rowWeight));
     int i = 0;
     for (; i + lanes() <= count && std::min(index[i], index[i + lanes() - 1]) + 2 * lanes() <= width; i += lanes()) {
         fetchAhead(upper + index[i]);

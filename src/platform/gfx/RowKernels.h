@@ -15,9 +15,15 @@ constexpr uint32_t alphaBits = 0xFF000000;
 void fill(uint32_t* out, int count, uint32_t pixel);
 /// Copies, and sets `forcedBits` in every pixel.
 void copy(uint32_t* out, const uint32_t* in, int count, uint32_t forcedBits);
-/// `a` at weight 0, `b` at weight `one`. Here and in the two below, a weight is below `one`.
+/// `a` at weight 0, `b` at weight `one`. Here and in `resample` and `sample`, a weight is below `one`.
 void mix(uint32_t* out, const uint32_t* a, const uint32_t* b, int count, uint32_t weight, uint32_t forcedBits);
-/// Pixel i mixes `in[index[i]]` and its right neighbour. The indices run one way, by steps of at most 2.
+/// A weight below `one` as the tables of `resample` and `sample` hold it: in 15-bit fixed point, twice over.
+constexpr uint32_t tableWeight(uint32_t weight)
+{
+    return (weight << 7) * 0x10001;
+}
+/// Pixel i mixes `in[index[i]]` and its right neighbour, by `weight[i]` from `tableWeight`. The indices run one way, by
+/// steps of at most 2.
 /// Both tables must be readable for `overrun` more entries, and `in` for `2 * overrun + 1` more pixels.
 void resample(uint32_t* out, const uint32_t* in, const int32_t* index, const uint32_t* weight, int count);
 /// As `mix` of `upper` and `lower`, then `resample`, over the longest start of the row that reads no further than `width`

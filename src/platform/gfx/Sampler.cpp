@@ -54,7 +54,7 @@ void Sampler::tabulateColumns(bool mirrored)
         const double fraction = (m_area.x() + static_cast<double>(i) + 0.5 - m_target.x()) / m_target.width();
         const Tap tap = tapAt(mirrored ? 1 - fraction : fraction, m_bitmap->size().width());
         m_columns[i] = tap.index;
-        m_weights[i] = tap.weight;
+        m_weights[i] = row::tableWeight(tap.weight);
     }
 }
 

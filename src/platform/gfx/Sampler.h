@@ -31,7 +31,8 @@ private:
     QRect m_area;
     bool m_mirrored = false;
     bool m_pixelForPixel = false;
-    /// For each column of the area, the left one of the two source columns, and the weight of the right one.
+    /// For each column of the area, the left one of the two source columns, and the weight of the right one, as
+    /// `row::tableWeight` gives it.
     std::vector<int32_t> m_columns;
     std::vector<uint32_t> m_weights;
 };
