@@ -48,7 +48,7 @@ HWY_INLINE Pixels evenChannels(Pixels pixels)
     return hn::And(pixels, splat(0x00FF00FF));
 }
 
-/// Also takes the high bytes of two 16-bit halves, as `joined` does.
+/// The high byte of each 16-bit half, moved to its low byte: the odd channels of a pixel, or in `joined` a rounded mix.
 HWY_INLINE Pixels oddChannels(Pixels pixels)
 {
 #if HWY_TARGET == HWY_SCALAR
