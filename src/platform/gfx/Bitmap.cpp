@@ -61,10 +61,11 @@ std::shared_ptr<const Bitmap> Bitmap::half() const
         // picture would otherwise keep the other threads waiting. Even sides, as a camera's, are halved row by row with the
         // widest vectors, where libyuv's own loop uses narrower ones; libyuv still halves odd sides, whose last row or column it
         // handles apart.
+        const bool evenSides = m_size.width() % 2 == 0 && m_size.height() % 2 == 0;
         const int bandHeight = std::max(1, pixelsPerBand / frame->width());
         inParallel((frame->height() + bandHeight - 1) / bandHeight, [&](int band) {
             const int top = band * bandHeight;
-            if (m_size.width() % 2 == 0 && m_size.height() % 2 == 0) {
+            if (evenSides) {
                 for (int y = top; y < std::min(top + bandHeight, frame->height()); ++y)
                     row::halve(reinterpret_cast<uint32_t*>(frame->row(y)), row(2 * y), row(2 * y + 1), frame->width());
                 return;
