@@ -309,7 +309,8 @@ TEST(StreamSession, LowersItsRateOnASlowLinkAndRaisesItAgain)
 
     link.limit(500);
     ASSERT_TRUE(stream.playUntil([&] { return stream.stats().congested; }));
-    EXPECT_LT(stream.stats().kbps, videoKbps);
+    // The rate is reported over the last two seconds, which began before the link filled up.
+    EXPECT_TRUE(stream.playUntil([&] { return stream.stats().kbps < 600; }));
     ASSERT_TRUE(playUntilRate([](int kbps) { return kbps < 500; }));
     link.limit(0);
     ASSERT_TRUE(playUntilRate([](int kbps) { return kbps > 800; }));
