@@ -12,9 +12,10 @@
 namespace vellmore::gfx {
 namespace {
 
-/// With both formats to draw, fewer leave a 60 fps picture late on a busy machine. Beyond this, memory is the limit: more
-/// threads spend their time waiting for it, and the encoders need the other cores.
-constexpr unsigned mostHelpers = 4;
+/// With both formats to draw, fewer leave a 60 fps picture late on a busy machine. Beyond this, memory is the limit: another
+/// helper hardly shortens a picture, the threads spend more of their time waiting for memory, and the encoders need the
+/// other cores.
+constexpr unsigned mostHelpers = 3;
 
 struct Job {
     const std::function<void(int)>* task = nullptr;
