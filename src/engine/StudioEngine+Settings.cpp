@@ -8,6 +8,7 @@
 #include "audio/AudioCapture.h"
 #include "base/Text.h"
 #include "compositor/Compositor.h"
+#include "engine/Dialogs.h"
 #include "live/LiveRecovery.h"
 #include "model/SettingsStore.h"
 
@@ -51,12 +52,31 @@ void StudioEngine::replaceSettings(AppSettings record)
 
 void StudioEngine::restoreSettings(const QString& path)
 {
-    if (isLive() || isRecording())
-        alert = L("Arrête le live et l'enregistrement avant de restaurer des réglages.");
-    else if (auto record = SettingsStore::load(path))
-        replaceSettings(std::move(*record));
-    else
+    if (refusesRestoring())
+        return;
+    std::optional<DecodedSettings> decoded = SettingsStore::read(path);
+    if (!decoded) {
         alert = L("Cette sauvegarde est illisible.");
+        return;
+    }
+    if (!decoded->lossy)
+        return replaceSettings(std::move(decoded->settings));
+    const Dialogs::Question question{L("Cette sauvegarde est en partie illisible"),
+        L("Ce qui n'a pas pu être lu reprendra sa valeur par défaut à la place de tes réglages actuels."),
+        {L("Restaurer quand même"), L("Annuler")}};
+    dialogs->ask(question, m_lifetime.guard([this, record = std::move(decoded->settings)](int button) {
+        // A live may have begun while the question was on screen.
+        if (button == 0 && !refusesRestoring())
+            replaceSettings(record);
+    }));
+}
+
+bool StudioEngine::refusesRestoring()
+{
+    const bool busy = isLive() || isRecording();
+    if (busy)
+        alert = L("Arrête le live et l'enregistrement avant de restaurer des réglages.");
+    return busy;
 }
 
 void StudioEngine::settingsChanged(const AppSettings& previous)

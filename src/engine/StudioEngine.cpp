@@ -12,12 +12,16 @@
 #include "capture/CameraCapture.h"
 #include "compositor/Compositor.h"
 #include "compositor/StingerPlayer.h"
+#include "engine/Dialogs.h"
 #include "engine/ProgramOutput.h"
 #include "engine/RenderLoop.h"
 #include "model/SettingsStore.h"
 #include "platform/desktop/AwakeActivity.h"
 #include "platform/desktop/SystemStatus.h"
+#include "platform/desktop/Workspace.h"
 #include "remote/SessionGuard.h"
+
+#include <QFileInfo>
 
 namespace vellmore {
 namespace {
@@ -36,14 +40,15 @@ void moveChainIntoPreset(AppSettings& settings, std::vector<PluginRef>& chain, i
     settings.pluginPresets.push_back(std::move(preset));
 }
 
-AppSettings loadSettings()
+SettingsStore::Opened openSettings()
 {
-    AppSettings settings = SettingsStore::load();
+    SettingsStore::Opened opened = SettingsStore::open();
+    AppSettings& settings = opened.settings;
     if (settings.micSource == settings.audioSource)
         settings.micSource.reset();
     moveChainIntoPreset(settings, settings.track1Plugins, 1);
     moveChainIntoPreset(settings, settings.track2Plugins, 2);
-    return settings;
+    return opened;
 }
 
 } // namespace
@@ -54,7 +59,9 @@ StudioEngine::StudioEngine(Scheduler& scheduler)
     , m_lastDiagLog(scheduler.now())
 {
     createComponents();
-    m_settings = loadSettings();
+    SettingsStore::Opened opened = openSettings();
+    m_settings = std::move(opened.settings);
+    m_settingsSetAside = std::move(opened.setAside);
     editingSceneID = liveScene().id;
     SettingsStore::snapshotDaily();
 
@@ -125,10 +132,27 @@ void StudioEngine::deferredStartUp()
 {
     startRemoteServices();
     applyCaptions();
+    tellOfSettingsSetAside();
     if (!settings().onboardingDone) {
         assignStartingCameras();
         showOnboarding = true;
     }
+}
+
+// Once: the next save writes the settings whole again.
+void StudioEngine::tellOfSettingsSetAside()
+{
+    const std::optional<QString> copy = std::exchange(m_settingsSetAside, std::nullopt);
+    if (!copy || !dialogs)
+        return;
+    const Dialogs::Question question{L("Une partie de tes réglages était illisible"),
+        L("Ce qui n'a pas pu être lu a repris sa valeur par défaut. Le fichier d'origine est gardé à part : « %@ ».",
+            QFileInfo(*copy).fileName()),
+        {L("Ouvrir le dossier"), L("OK")}};
+    dialogs->ask(question, [copy = *copy](int button) {
+        if (button == 0)
+            desktop::revealFile(copy);
+    });
 }
 
 void StudioEngine::stayAwake()

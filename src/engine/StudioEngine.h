@@ -511,16 +511,20 @@ private:
     void createComponents();
     void setUpCompositor();
     void deferredStartUp();
+    void tellOfSettingsSetAside();
     // Call after each change of isLive, isRecording or isVirtualCameraOn.
     void stayAwake();
     void stopPictureAndSound();
 
     Lifetime m_lifetime;
     std::shared_ptr<desktop::AwakeActivity> m_awakeActivity;
+    std::optional<QString> m_settingsSetAside; // until the user is told
 
     // ---- Settings ----
 
     void settingsChanged(const AppSettings& previous);
+    // Raises the alert while a live or a recording runs.
+    bool refusesRestoring();
     void applySceneChanges(const AppSettings& previous);
     void applyPictureChanges(const AppSettings& previous);
     void applyMixChanges(const AppSettings& previous);

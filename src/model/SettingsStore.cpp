@@ -15,6 +15,7 @@ namespace vellmore::SettingsStore {
 namespace {
 
 constexpr std::size_t keptCopies = 21;
+constexpr qsizetype keptRescueCopies = 5;
 
 void log(const QString& message)
 {
@@ -26,41 +27,63 @@ QString rescuePath(const QString& tag)
     return AppPaths::settingsFile() + ".illisible-" + tag + ".bak";
 }
 
+void pruneRescueCopies()
+{
+    const QFileInfo settings(AppPaths::settingsFile());
+    const QString pattern = settings.fileName() + ".illisible-*.bak";
+    const QFileInfoList copies = QDir(settings.path()).entryInfoList({pattern}, QDir::Files | QDir::Hidden, QDir::Time);
+    for (qsizetype index = keptRescueCopies; index < copies.size(); ++index)
+        QFile::remove(copies[index].filePath());
+}
+
 // Named after its content, so that meeting the same damage again piles up no copies.
-void copyAside(const QByteArray& bytes)
+std::optional<QString> copyAside(const QByteArray& bytes)
 {
     const QString path = rescuePath(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(8));
     const Failure failure = writeFileAtomically(path, bytes, FileAccess::ownerOnly);
     log("settings partly unreadable; original " + (failure ? "not copied: " + *failure : "copied to " + path));
+    pruneRescueCopies();
+    return failure ? std::nullopt : std::optional(path);
 }
 
 // For a file that cannot even be opened.
-void moveAside()
+std::optional<QString> moveAside()
 {
     const QString path = rescuePath(Uuid::create().toString().left(8));
-    if (QFile::rename(AppPaths::settingsFile(), path))
-        log("settings unreadable; original moved to " + path);
+    if (!QFile::rename(AppPaths::settingsFile(), path))
+        return std::nullopt;
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    log("settings unreadable; original moved to " + path);
+    pruneRescueCopies();
+    return path;
 }
 
 } // namespace
 
-AppSettings load()
+Opened open()
 {
     const std::optional<QByteArray> bytes = readFile(AppPaths::settingsFile());
-    if (!bytes) {
-        moveAside();
-        return {};
-    }
+    if (!bytes)
+        return {.setAside = moveAside()};
     std::optional<DecodedSettings> decoded = decodeSettings(*bytes);
-    if (!decoded || decoded->lossy)
-        copyAside(*bytes);
-    return decoded ? std::move(decoded->settings) : AppSettings();
+    const std::optional<QString> setAside = !decoded || decoded->lossy ? copyAside(*bytes) : std::nullopt;
+    return {decoded ? std::move(decoded->settings) : AppSettings(), setAside};
+}
+
+AppSettings load()
+{
+    return open().settings;
 }
 
 std::optional<AppSettings> load(const QString& path)
 {
-    std::optional<DecodedSettings> decoded = decodeSettings(readFile(path).value_or(QByteArray()));
+    std::optional<DecodedSettings> decoded = read(path);
     return decoded ? std::optional(std::move(decoded->settings)) : std::nullopt;
+}
+
+std::optional<DecodedSettings> read(const QString& path)
+{
+    return decodeSettings(readFile(path).value_or(QByteArray()));
 }
 
 bool save(const AppSettings& settings)

@@ -2,7 +2,7 @@
 // any copy. Any thread: saving replaces the file in one step.
 #pragma once
 
-#include "model/AppSettings.h"
+#include "model/SettingsJson.h"
 
 #include <QDateTime>
 
@@ -15,11 +15,20 @@ struct HistoryEntry {
     bool operator==(const HistoryEntry&) const = default;
 };
 
+struct Opened {
+    AppSettings settings;
+    // Where the file was kept aside, when some of it could not be read and took its defaults.
+    std::optional<QString> setAside;
+};
+
 // The stored record, else a fresh one. A file that cannot be read whole is first copied aside,
-// since the next save overwrites it.
+// since the next save overwrites it; the five newest of those copies are kept.
+Opened open();
 AppSettings load();
 // The record of any settings file.
 std::optional<AppSettings> load(const QString& path);
+// The same, telling whether some of it could not be read.
+std::optional<DecodedSettings> read(const QString& path);
 // A failure is logged and leaves the previous file.
 bool save(const AppSettings& settings);
 

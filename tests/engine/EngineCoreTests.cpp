@@ -2,10 +2,12 @@
 
 #include "base/AppPaths.h"
 #include "base/Files.h"
+#include "base/Json.h"
 #include "base/Log.h"
 #include "capture/CameraCapture.h"
 #include "engine/RenderLoop.h"
 #include "scenes/RunningMedia.h"
+#include "support/BusService.h"
 
 namespace vellmore::test {
 namespace {
@@ -16,6 +18,14 @@ class EngineCore : public EngineFixture {
 protected:
     Uuid sceneOf(const QString& tab, int index = 0) const { return engine->scenesIn(tab).at(index).id; }
 };
+
+// The stored form of these settings, with a second scene that cannot be read: all the scenes fall back to the first ones.
+QByteArray withAnUnreadableScene(const AppSettings& settings)
+{
+    Json json = parseJson(encodeSettings(settings).value()).value();
+    json["scenes"][1]["id"] = 5;
+    return dumpJson(json, JsonLayout::pretty);
+}
 
 // How many of 100 camera frames, `gap` apart, drive a render at 30 frames per second.
 int drivenRenders(double gap)
@@ -84,6 +94,58 @@ TEST_F(EngineCore, SavesAfterAQuietMomentAndAtShutdown)
     engine->updateSettings([](S& s) { s.liveTitle = "trois"; });
     stop();
     EXPECT_EQ(SettingsStore::load().liveTitle, "trois");
+}
+
+TEST_F(EngineCore, TellsOnceWhereSettingsReadOnlyInPartWereKept)
+{
+    BusService fileManager("org.freedesktop.FileManager1");
+    AppSettings mine = quietSettings();
+    mine.liveTitle = "mon live";
+    startOnFile(clock, withAnUnreadableScene(mine));
+    EXPECT_EQ(settings().liveTitle, "mon live");
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    const Dialogs::Question question = dialogs.questions[0];
+    EXPECT_EQ(question.message, "Une partie de tes réglages était illisible");
+    EXPECT_EQ(question.buttons, (QStringList{"Ouvrir le dossier", "OK"}));
+    const QFileInfoList copies = QDir(AppPaths::support()).entryInfoList({"settings.json.illisible-*.bak"});
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(question.informativeText.contains("« " + copies[0].fileName() + " »")) << question.informativeText;
+    EXPECT_EQ(fileManager.take("ShowItems").arguments()[0].toStringList(),
+        QStringList{QUrl::fromLocalFile(copies[0].filePath()).toEncoded()});
+
+    stop();
+    dialogs.questions.clear();
+    startOnFile(clock, readFile(AppPaths::settingsFile()).value());
+    EXPECT_TRUE(dialogs.questions.empty());
+    EXPECT_EQ(settings().liveTitle, "mon live");
+}
+
+TEST_F(EngineCore, RestoringACopyReadOnlyInPartAsksFirst)
+{
+    start();
+    const std::vector<StudioScene> scenes = settings().scenes;
+    AppSettings yesterday = quietSettings();
+    yesterday.liveTitle = "hier";
+    const QString copy = SettingsStore::historyFolder() + "/réglages 2024-03-01.json";
+    writeFileAtomically(copy, withAnUnreadableScene(yesterday));
+
+    dialogs.button = 1;
+    engine->restoreSettings(copy);
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].message, "Cette sauvegarde est en partie illisible");
+    EXPECT_EQ(dialogs.questions[0].buttons, (QStringList{"Restaurer quand même", "Annuler"}));
+    EXPECT_EQ(settings().scenes, scenes);
+    EXPECT_EQ(settings().liveTitle, "");
+
+    dialogs.button = 0;
+    engine->restoreSettings(copy);
+    EXPECT_EQ(settings().liveTitle, "hier");
+    EXPECT_NE(settings().scenes, scenes);
+
+    writeFileAtomically(copy, encodeSettings(yesterday).value());
+    engine->restoreSettings(copy);
+    EXPECT_EQ(dialogs.questions.size(), 2u);
+    EXPECT_EQ(settings().scenes, yesterday.scenes);
 }
 
 TEST_F(EngineCore, NeverCarriesTheVoiceTwice)

@@ -1,8 +1,11 @@
 // A real engine over a settings file of the test's own, with its timers moved by hand and its dialogs answered from a script.
 #pragma once
 
+#include "base/AppPaths.h"
+#include "base/Files.h"
 #include "engine/Dialogs.h"
 #include "engine/StudioEngine.h"
+#include "model/SettingsJson.h"
 #include "model/SettingsStore.h"
 #include "platform/desktop/SystemStatus.h"
 #include "support/Support.h"
@@ -81,11 +84,18 @@ protected:
 private:
     void startOn(Scheduler& scheduler, const Prepare& prepare)
     {
-        stop();
         AppSettings initial = quietSettings();
         if (prepare)
             prepare(initial);
-        SettingsStore::save(initial);
+        startOnFile(scheduler, encodeSettings(initial).value());
+    }
+
+protected:
+    // Starts on a settings file as it is stored, however damaged.
+    void startOnFile(Scheduler& scheduler, const QByteArray& stored)
+    {
+        stop();
+        writeFileAtomically(AppPaths::settingsFile(), stored, FileAccess::ownerOnly);
         engine = std::make_unique<StudioEngine>(scheduler);
         engine->dialogs = &dialogs;
         settle();

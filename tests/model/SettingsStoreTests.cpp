@@ -64,6 +64,37 @@ TEST_F(SettingsStoreTest, WhatCannotBeReadIsCopiedAsideBeforeASaveDestroysIt)
     }
 }
 
+TEST_F(SettingsStoreTest, TellsWhereAPartlyReadFileWasKeptAndKeepsTheFiveNewestCopies)
+{
+    SettingsStore::save(AppSettings());
+    EXPECT_FALSE(SettingsStore::open().setAside);
+
+    const QDateTime longAgo = QDateTime::currentDateTime().addDays(-1);
+    for (int damage = 0; damage < 7; ++damage) {
+        const QByteArray damaged = R"({"fps":60,"liveTitle":)" + QByteArray::number(damage) + "}";
+        writeFileAtomically(AppPaths::settingsFile(), damaged);
+        const SettingsStore::Opened opened = SettingsStore::open();
+        EXPECT_EQ(opened.settings.fps, 60);
+        ASSERT_TRUE(opened.setAside);
+        EXPECT_EQ(readFile(*opened.setAside), damaged);
+        EXPECT_TRUE(isPrivate(*opened.setAside));
+        QFile copy(*opened.setAside);
+        copy.open(QIODevice::ReadWrite);
+        copy.setFileTime(longAgo.addSecs(damage), QFileDevice::FileModificationTime);
+    }
+    QStringList kept;
+    for (const QFileInfo& copy : rescuedFiles())
+        kept << readFile(copy.filePath()).value_or("");
+    kept.sort();
+    EXPECT_EQ(kept,
+        (QStringList{R"({"fps":60,"liveTitle":2})", R"({"fps":60,"liveTitle":3})", R"({"fps":60,"liveTitle":4})",
+            R"({"fps":60,"liveTitle":5})", R"({"fps":60,"liveTitle":6})"}));
+
+    writeFileAtomically(AppPaths::settingsFile(), "[1]");
+    const QString kind = SettingsStore::open().setAside.value_or("");
+    EXPECT_TRUE(kind.contains("settings.json.illisible-") && kind.endsWith(".bak")) << kind;
+}
+
 TEST_F(SettingsStoreTest, KeepsTheFirstStateOfEachOfTheLast21Days)
 {
     const QDate first(2024, 3, 1);
