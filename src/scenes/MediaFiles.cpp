@@ -1,10 +1,15 @@
 #include "scenes/MediaFiles.h"
 
 #include "base/AppPaths.h"
+#include "base/Log.h"
+#include "model/SettingsStore.h"
 #include "platform/gfx/ImageFile.h"
 #include "platform/media/MediaFile.h"
+#include "scenes/ScenePreset.h"
 
 #include <QFileInfo>
+
+#include <mutex>
 
 namespace vellmore::MediaFiles {
 namespace {
@@ -13,6 +18,50 @@ namespace {
 QSize mediaSize(const QString& path)
 {
     return OverlayItem::isVideoFile(path) ? probeMedia(path).value_or(MediaInfo()).videoSize : gfx::readImage(path).size();
+}
+
+std::set<QString> namedBy(const AppSettings& settings)
+{
+    std::set<QString> files = usedBy(settings.scenes);
+    files.merge(usedBy(settings.sceneTemplates));
+    return files;
+}
+
+struct DailyCopy {
+    QDateTime modified;
+    qint64 size = 0;
+    std::set<QString> files;
+};
+
+// A daily copy is never written again, so each is read once: a large one takes a good part of a second.
+std::set<QString> namedByDailyCopies()
+{
+    static std::mutex mutex;
+    static std::map<QString, DailyCopy> read;
+    const std::lock_guard lock(mutex);
+    std::map<QString, DailyCopy> current;
+    std::set<QString> files;
+    for (const SettingsStore::HistoryEntry& entry : SettingsStore::history()) {
+        const QFileInfo file(entry.path);
+        DailyCopy copy = read.contains(entry.path) ? std::move(read[entry.path]) : DailyCopy();
+        if (copy.modified != file.lastModified() || copy.size != file.size()) {
+            const std::optional<AppSettings> settings = SettingsStore::load(entry.path);
+            copy = {file.lastModified(), file.size(), settings ? namedBy(*settings) : std::set<QString>()};
+        }
+        files.insert(copy.files.begin(), copy.files.end());
+        current.emplace(entry.path, std::move(copy));
+    }
+    read = std::move(current);
+    return files;
+}
+
+// What going back to a daily copy or to the preset would show.
+std::set<QString> namedByKeptCopies()
+{
+    std::set<QString> files = namedByDailyCopies();
+    if (const std::optional<SceneSet> preset = ScenePreset::stored())
+        files.merge(usedBy(preset->scenes));
+    return files;
 }
 
 } // namespace
@@ -43,11 +92,12 @@ std::set<QString> usedBy(const std::vector<StudioScene>& scenes)
 
 void deleteUnused(const std::set<QString>& files, const AppSettings& settings)
 {
-    std::set<QString> used = usedBy(settings.scenes);
-    used.merge(usedBy(settings.sceneTemplates));
+    std::set<QString> named = namedBy(settings);
+    named.merge(namedByKeptCopies());
     for (const QString& file : files) {
-        if (!used.contains(file))
-            QFile::remove(safeFile(AppPaths::overlays(), file));
+        const QString path = safeFile(AppPaths::overlays(), file);
+        if (!named.contains(file) && QFile::exists(path) && !QFile::moveToTrash(path))
+            appendLog("settings-debug.log", "media file kept, since the trash did not take it: " + path);
     }
 }
 

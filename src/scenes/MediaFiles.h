@@ -1,5 +1,6 @@
-// The user's pictures and videos. Scenes, their duplicates and templates share the files of the overlays folder by name, so a
-// file goes only once nothing names it. Any thread; copying waits for the disk.
+// The user's pictures and videos. Scenes, their duplicates and templates share the files of the overlays folder by name, and
+// the daily copies of the settings and the scene preset name them too, so that going back to one brings its media back. A
+// file goes only once none of them names it, and then to the desktop's trash. Any thread; copying waits for the disk.
 #pragma once
 
 #include "base/Files.h"
@@ -15,7 +16,7 @@ std::vector<FormatEdits::Media> importOverlays(const QStringList& paths);
 
 // The overlay files of these scenes, on both canvases.
 std::set<QString> usedBy(const std::vector<StudioScene>& scenes);
-// Deletes those of `files` that no scene and no template of `settings` uses.
+// Moves to the trash those of `files` that no scene or template of `settings`, no daily copy and not the preset names.
 void deleteUnused(const std::set<QString>& files, const AppSettings& settings);
 
 // A name that no file has yet.

@@ -69,10 +69,16 @@ bool save(const SceneSet& set)
     return false;
 }
 
-std::optional<SceneSet> recall()
+std::optional<SceneSet> stored()
 {
     std::optional<SceneSet> set = decodeSceneSet(readFile(presetFile()).value_or(QByteArray()));
-    if (!set || set->tabs.empty() || set->scenes.empty())
+    return set && !set->tabs.empty() && !set->scenes.empty() ? set : std::nullopt;
+}
+
+std::optional<SceneSet> recall()
+{
+    std::optional<SceneSet> set = stored();
+    if (!set)
         return std::nullopt;
     for (const QString& name : MediaFiles::usedBy(set->scenes))
         linkOrCopy(safeFile(presetMedia(), name), safeFile(AppPaths::overlays(), name)); // neither overwrites

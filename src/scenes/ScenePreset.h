@@ -11,5 +11,7 @@ bool exists();
 [[nodiscard]] bool save(const SceneSet& set);
 // The saved tabs and scenes, once the media that they lack is back in the overlays folder. Nothing without a usable preset.
 std::optional<SceneSet> recall();
+// The same, leaving the overlays folder alone.
+std::optional<SceneSet> stored();
 
 } // namespace vellmore::ScenePreset

@@ -6,6 +6,7 @@
 #include "scenes/ScenePack.h"
 
 #include <QImage>
+#include <QStandardPaths>
 
 namespace vellmore::test {
 namespace {
@@ -46,6 +47,11 @@ protected:
     }
 
     static bool isStored(const OverlayItem& item) { return QFile::exists(safeFile(AppPaths::overlays(), item.file)); }
+    static bool isTrashed(const OverlayItem& item)
+    {
+        const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash/files";
+        return QFile::exists(safeFile(trash, item.file));
+    }
 
     // The colour at a point of the landscape program.
     QColor onAirAt(double x, double y)
@@ -213,13 +219,14 @@ TEST_F(SceneEditing, AnImageSceneShowsItsPictureAndThePresetBringsItBack)
     engine->saveScenePreset();
     EXPECT_TRUE(engine->hasScenePreset());
     engine->deleteScene(saved.id);
-    EXPECT_FALSE(isStored(saved.horizontal.overlays.at(0)));
+    EXPECT_TRUE(isStored(saved.horizontal.overlays.at(0))); // the preset names it
     const StudioScene later = addImageScene(Qt::blue);
 
     engine->restoreScenePreset();
     EXPECT_EQ(settings().activeSceneID, sceneID(0));
     EXPECT_EQ(engine->editingSceneID(), sceneID(0));
     EXPECT_FALSE(isStored(later.vertical.overlays.at(0)));
+    EXPECT_TRUE(isTrashed(later.vertical.overlays.at(0)));
     ASSERT_TRUE(isStored(saved.horizontal.overlays.at(0)));
     engine->selectScene(saved.id);
     EXPECT_TRUE(waitUntil([&] { return onAirAt(0.5, 0.5) == Qt::green; }));
@@ -227,6 +234,41 @@ TEST_F(SceneEditing, AnImageSceneShowsItsPictureAndThePresetBringsItBack)
     QFile::remove(AppPaths::support() + "/scenes-preset.json");
     engine->restoreScenePreset();
     EXPECT_EQ(nextAlert(), "Aucune scène d'origine enregistrée.");
+}
+
+TEST_F(SceneEditing, GoingBackToYesterdaysCopyBringsBackItsPicturesAndVideos)
+{
+    dialogs.files = {picture(Qt::green)};
+    engine->addScene(StudioScene::Template::image, TabID::music);
+    ASSERT_TRUE(waitUntil([&] { return engine->liveScene().vertical.overlays.size() == 1; }));
+    const Uuid pictured = engine->liveScene().id;
+    dialogs.files = {video("1")};
+    engine->importMedia(true); // below the picture
+    ASSERT_TRUE(waitUntil([&] { return settings().scene(pictured)->horizontal.overlays.size() == 2; }));
+    const StudioScene yesterdays = *settings().scene(pictured);
+    stop();
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    const QString copy = SettingsStore::historyFolder() + "/réglages " + yesterday.toString(Qt::ISODate) + ".json";
+    ASSERT_TRUE(QFile::copy(AppPaths::settingsFile(), copy));
+
+    startOnFile(clock, readFile(AppPaths::settingsFile()).value());
+    dialogs.files = {picture(Qt::blue)};
+    engine->importMedia(false);
+    ASSERT_TRUE(waitUntil([&] { return settings().scene(pictured)->horizontal.overlays.size() == 3; }));
+    const OverlayItem todays = settings().scene(pictured)->horizontal.overlays.back();
+    engine->deleteScene(pictured);
+    EXPECT_FALSE(isStored(todays));
+    EXPECT_TRUE(isTrashed(todays));
+
+    engine->restoreSettings(copy);
+    ASSERT_TRUE(settings().scene(pictured));
+    EXPECT_EQ(*settings().scene(pictured), yesterdays);
+    for (const CanvasFormat format : allCases<CanvasFormat>()) {
+        for (const OverlayItem& item : yesterdays[format].overlays)
+            EXPECT_TRUE(isStored(item)) << item.file.toStdString();
+    }
+    engine->selectScene(pictured);
+    EXPECT_TRUE(waitUntil([&] { return onAirAt(0.5, 0.1) == Qt::green; }));
 }
 
 TEST_F(SceneEditing, AChosenStingerBecomesTheTransitionAndCutsAtItsMiddle)

@@ -9,6 +9,7 @@
 #include "support/Support.h"
 
 #include <QDirIterator>
+#include <QStandardPaths>
 
 namespace vellmore {
 namespace {
@@ -51,19 +52,31 @@ protected:
     AppSettings settings;
     const QString pack = test::scratchFolder() + "/pack.vellmore";
     const QString presetMedia = AppPaths::support() + "/Preset media";
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash";
 };
 
-TEST_F(SceneFiles, AFileGoesOnlyWhenNoSceneOrTemplateUsesIt)
+TEST_F(SceneFiles, AFileGoesToTheTrashOnceNoSceneTemplateDailyCopyOrPresetNamesIt)
 {
     StudioScene gone;
     settings.sceneTemplates.emplace_back();
     show("scene.png", settings.scenes[4]);
     show("template.png", settings.sceneTemplates[0]);
     show("unused.png", gone);
+    AppSettings yesterday = settings;
+    show("yesterday.png", yesterday.sceneTemplates[0]);
+    SettingsStore::save(yesterday);
+    SettingsStore::snapshotDaily(QDate(2024, 3, 1));
+    SceneSet preset{settings.sceneTabs, settings.scenes};
+    show("preset.png", preset.scenes[1]);
+    ASSERT_TRUE(ScenePreset::save(preset));
     SettingsStore::save(settings);
-    MediaFiles::deleteUnused({"scene.png", "template.png", "unused.png", "../settings.json"}, settings);
-    EXPECT_EQ(contents(AppPaths::overlays()), (QStringList{"scene.png", "template.png"}));
+
+    MediaFiles::deleteUnused(
+        {"scene.png", "template.png", "yesterday.png", "preset.png", "unused.png", "../settings.json"}, settings);
+    EXPECT_EQ(contents(AppPaths::overlays()), (QStringList{"preset.png", "scene.png", "template.png", "yesterday.png"}));
     EXPECT_TRUE(QFile::exists(AppPaths::settingsFile()));
+    EXPECT_EQ(readFile(trash + "/files/unused.png"), "unused.png");
+    EXPECT_TRUE(QFile::exists(trash + "/info/unused.png.trashinfo"));
 }
 
 TEST_F(SceneFiles, ThePresetBringsBackItsScenesAndTheirMedia)
