@@ -15,6 +15,7 @@ namespace vellmore {
 namespace {
 
 constexpr int statusOK = 200;
+constexpr int statusFound = 302;
 constexpr int statusForbidden = 403;
 constexpr int statusNotFound = 404;
 constexpr int statusConflict = 409;
@@ -49,8 +50,10 @@ QByteArray framed(const RemoteAPI::Response& response)
           "\r\nContent-Security-Policy: default-src 'self'; script-src 'self' 'unsafe-inline'; "
           "style-src 'unsafe-inline'; frame-ancestors 'none'"
           "\r\nContent-Type: "
-        + response.contentType + "; charset=utf-8\r\nCache-Control: no-store\r\nContent-Length: "
-        + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n" + response.body;
+        + response.contentType
+        + "; charset=utf-8\r\nCache-Control: no-store\r\nContent-Length: " + QByteArray::number(response.body.size())
+        + (response.location.isEmpty() ? QByteArray() : "\r\nLocation: " + response.location) + "\r\nConnection: close\r\n\r\n"
+        + response.body;
 }
 
 QByteArray stateDocument(const RemoteStatus& status)
@@ -160,12 +163,17 @@ RemoteAPI::Response RemoteAPI::handleRequest(const QString& path, bool phone)
     if (m_scheduler.now() < m_lockedUntil)
         return {statusTooManyRequests, L("Trop d'essais : réessaie dans une minute.").toUtf8()};
 
-    const QStringList components = path.split('?', Qt::SkipEmptyParts).value(0).split('/', Qt::SkipEmptyParts);
+    const QString withoutQuery = path.split('?', Qt::SkipEmptyParts).value(0);
+    const QStringList components = withoutQuery.split('/', Qt::SkipEmptyParts);
     if (components.isEmpty() || !isSameSecret(components.first().toUtf8(), m_token().toUtf8())) {
         countFailure();
         return {statusForbidden, L("Adresse incorrecte : copie-la depuis Vellmore Live (Réglages).").toUtf8()};
     }
-    return route(components.mid(1).join('/'), phone);
+    const QString routed = components.mid(1).join('/');
+    // The page's links are relative to its folder: opened without the final slash, they would fall outside the token.
+    if (phone && routed.isEmpty() && !withoutQuery.endsWith('/'))
+        return {.status = statusFound, .body = {}, .location = ('/' + m_token() + '/').toUtf8()};
+    return route(routed, phone);
 }
 
 void RemoteAPI::countFailure()

@@ -48,6 +48,7 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray contentType = "text/plain";
+        QByteArray location; ///< Where a redirection sends the client.
     };
 
     explicit RemoteAPI(Studio studio, Scheduler& scheduler = Scheduler::main());

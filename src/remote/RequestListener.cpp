@@ -169,7 +169,10 @@ void RequestListener::serve(Connection& connection)
         // so once that is sent the rest is dropped until the client hangs up.
         if (connection.unsent)
             return received > 0 ? void() : close(connection);
-        connection.unsent = m_respond(QByteArray(buffer.data(), std::max<ssize_t>(received, 0)));
+        // A client that hangs up or resets before asking anything has asked nothing: it gets no answer.
+        if (received <= 0)
+            return close(connection);
+        connection.unsent = m_respond(QByteArray(buffer.data(), received));
     }
 
     const ssize_t sent = send(descriptor, connection.unsent->constData(), std::size_t(connection.unsent->size()), MSG_NOSIGNAL);

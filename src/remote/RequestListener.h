@@ -16,8 +16,8 @@ public:
         localNetwork, ///< Every interface; a peer from elsewhere is hung up on.
     };
 
-    /// Takes the first bytes received, none when the client hung up first, and gives the whole response.
-    /// It must not destroy the listener.
+    /// Takes the first bytes received, and gives the whole response. It must not destroy the listener.
+    /// A client that hangs up before sending anything is never asked about.
     using Responder = std::function<QByteArray(const QByteArray& request)>;
 
     static constexpr int longestRequest = 8192;

@@ -129,3 +129,16 @@ TEST_F(PhonePage, SpeaksFrenchToAFrenchPhoneAndFitsItsWidth)
     EXPECT_EQ(phone.evaluate("document.documentElement.scrollWidth"), 390);
     phone.keepScreenshot("phone-page.png");
 }
+
+TEST_F(PhonePage, OpenedWithoutTheFinalSlashKeepsItsLinksUnderTheToken)
+{
+    Phone phone("http://127.0.0.1:47801/secret", "fr-FR");
+    ASSERT_TRUE(phone.comesToShow("Prêt"));
+    EXPECT_EQ(phone.evaluate("location.pathname"), "/secret/");
+    EXPECT_EQ(phone.evaluate("Promise.all([...document.querySelectorAll('link[href]')]"
+                             ".map(link => fetch(link.href).then(answer => answer.status))).then(codes => codes.join(' '))"),
+        "200 200 200");
+    for (int guess = 0; guess < 9; ++guess)
+        remote.handleRequest("/guess", true);
+    EXPECT_EQ(remote.handleRequest("/secret/state", true).status, 200) << "the page's own requests are no guesses";
+}

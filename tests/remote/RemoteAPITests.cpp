@@ -6,6 +6,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 using namespace vellmore;
 using namespace vellmore::test;
 
@@ -85,6 +87,9 @@ TEST_F(Remote, RoutesRequests)
     }
     EXPECT_EQ(done, (QStringList{"scoreReset", "live"}));
     EXPECT_TRUE(bodyOf(get("/secret/", RemoteAPI::phonePort)).startsWith("<!doctype html>"));
+    const QByteArray toFolder = get("/secret?from=qr", RemoteAPI::phonePort);
+    EXPECT_EQ(statusOf(toFolder), 302);
+    EXPECT_TRUE(toFolder.contains("\r\nLocation: /secret/\r\n")) << toFolder.data();
     EXPECT_EQ(member(*parseJson(bodyOf(get("/secret/manifest.json"))), "start_url"), "./");
 
     status = {.scenes = {"Jeu", "\"Pause\""}, .active = 1, .live = true, .micMuted = true, .homeScore = 3, .awayScore = 1};
@@ -108,6 +113,25 @@ TEST_F(Remote, TenWrongTokensInAMinuteLockBothListenersForAMinute)
     time.advance(1);
     EXPECT_EQ(statusOf(get("/secret/state")), 200);
     EXPECT_TRUE(done.isEmpty());
+}
+
+TEST_F(Remote, ClientsThatLeaveBeforeAskingGetNoAnswerAndAreNoGuesses)
+{
+    for (int client = 0; client < 10; ++client) {
+        const auto socket = connectTo(RemoteAPI::port);
+        if (client % 2 == 0) {
+            shutdown(int(socket->socketDescriptor()), SHUT_WR);
+            EXPECT_TRUE(waitUntil([&] { return socket->state() == QTcpSocket::UnconnectedState; }));
+            EXPECT_EQ(socket->readAll(), "");
+        } else {
+            const linger reset{.l_onoff = 1, .l_linger = 0};
+            setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            socket->abort();
+        }
+    }
+    for (int guess = 0; guess < 9; ++guess)
+        EXPECT_EQ(statusOf(get("/guess")), 403);
+    EXPECT_EQ(statusOf(get("/secret/state")), 200);
 }
 
 TEST_F(Remote, SilentGarbledAndVerboseClientsHoldUpNobody)
