@@ -1,5 +1,6 @@
 #include "live/StreamSession.h"
 
+#include "base/SerialQueue.h"
 #include "base/Text.h"
 
 #include <algorithm>
@@ -46,8 +47,8 @@ RtmpPublisher::Settings publisherSettings(
 
 } // namespace
 
-// The connect, publish, wait, retry loop. Its thread shares it with the session, because looking up a host name cannot be
-// interrupted: a stop then leaves the thread behind to end by itself, and it reports nothing more.
+// The connect, publish, wait, retry loop. Its threads share it with the session, because looking up a host name cannot be
+// interrupted: a stop or a release then leaves the thread behind to end by itself, and it reports nothing more.
 class StreamSession::Cycle : public std::enable_shared_from_this<Cycle> {
 public:
     using Report = std::function<void(const State&)>;
@@ -81,15 +82,28 @@ public:
         m_changed.notify_all();
     }
 
-    // After cancel(). From then on nothing is reported.
-    void awaitEnd()
+    // After cancel(): on a thread of its own, waits a while for the loop to end, then reports `stopped` and completes.
+    void finish(Report report, std::function<void()> completion)
     {
-        {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait_for(
-                lock, std::chrono::duration<double>(2 * m_settings.link.closeSeconds), [this] { return !m_running; });
-        }
-        const std::lock_guard reportsDone(m_reportMutex);
+        std::thread([self = shared_from_this(), report = std::move(report), completion = std::move(completion)] {
+            nameThisThread("korvi.stream.stop");
+            self->awaitEnd();
+            const std::lock_guard lock(self->m_reportMutex);
+            if (self->m_released)
+                return;
+            if (report)
+                report(State::stopped());
+            if (completion)
+                completion();
+        }).detach();
+    }
+
+    // Once this returns, nothing is reported and no stop completes: the owner may be gone.
+    void release()
+    {
+        cancel();
+        const std::lock_guard lock(m_reportMutex);
+        m_released = true;
     }
 
     std::shared_ptr<RtmpPublisher> publisher() const
@@ -101,6 +115,12 @@ public:
     std::atomic<int> droppedFrames = 0;
 
 private:
+    void awaitEnd()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::duration<double>(2 * m_settings.link.closeSeconds), [this] { return !m_running; });
+    }
+
     void run()
     {
         report(State::connecting());
@@ -152,7 +172,8 @@ private:
     const RtmpPublisher::Settings m_settings;
     const double m_retrySeconds;
     Report m_report;
-    std::mutex m_reportMutex;
+    std::mutex m_reportMutex; // held while the owner is called
+    bool m_released = false;
 
     mutable std::mutex m_mutex; // guards this group
     std::condition_variable m_changed;
@@ -169,8 +190,7 @@ StreamSession::StreamSession(const DestinationConfig& config, const QString& key
 
 StreamSession::~StreamSession()
 {
-    m_cycle->cancel();
-    m_cycle->awaitEnd();
+    m_cycle->release();
 }
 
 double StreamSession::pictureScale() const
@@ -186,13 +206,7 @@ void StreamSession::start()
 void StreamSession::stop(std::function<void()> completion)
 {
     m_cycle->cancel();
-    m_stopQueue.post([cycle = m_cycle, report = onState, completion = std::move(completion)] {
-        cycle->awaitEnd();
-        if (report)
-            report(State::stopped());
-        if (completion)
-            completion();
-    });
+    m_cycle->finish(onState, std::move(completion));
 }
 
 void StreamSession::push(const Frame& video)

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "base/AudioBlock.h"
-#include "base/SerialQueue.h"
 #include "base/VideoFrame.h"
 #include "model/Destination.h"
 #include "platform/media/RtmpPublisher.h"
@@ -41,7 +40,8 @@ public:
     };
 
     StreamSession(const DestinationConfig& config, const QString& key, int fps, const StreamOptions& options = {});
-    // Ends the stream without a report, and waits for that: stop it first where waiting matters.
+    // Ends the stream without a report, and returns at once: the stream's threads end by themselves, and from then on call
+    // neither `onState` nor a stop's completion.
     ~StreamSession();
 
     Platform platform() const { return m_config.platform; }
@@ -55,7 +55,7 @@ public:
     // Once only: a new live gets new sessions.
     void start();
     // Returns at once. Within a few seconds `stopped` is reported, then `completion` runs on that same thread; it must not
-    // own the session.
+    // own the session. Neither comes once the session is gone.
     void stop(std::function<void()> completion = {});
 
     // The frame's own time stamps it.
@@ -70,7 +70,6 @@ private:
 
     const DestinationConfig m_config;
     const std::shared_ptr<Cycle> m_cycle;
-    SerialQueue m_stopQueue{"korvi.stream.stop"};
 };
 
 } // namespace vellmore

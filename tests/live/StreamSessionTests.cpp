@@ -1,10 +1,16 @@
 // Stream sessions against a real ingest server, with ffprobe as the judge.
+#include "base/Files.h"
 #include "live/StreamSession.h"
 #include "support/MediaProbe.h"
 #include "support/RtmpServer.h"
 #include "support/TestProgram.h"
 
+#include <QDir>
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QRegularExpression>
 #include <QTcpServer>
+#include <QUdpSocket>
 
 #include <gmock/gmock.h>
 
@@ -118,6 +124,88 @@ public:
     StreamSession session;
     TestProgram program;
 };
+
+// Takes the place of this machine's name servers in the test's own network. It hears every question and answers none,
+// as behind a route that went dead, until it is told to say that no name exists.
+class SilentNameServer {
+public:
+    static constexpr quint16 port = 53;
+
+    SilentNameServer()
+    {
+        // The longest that the resolver allows, so that a lookup outlasts any test.
+        qputenv("RES_OPTIONS", "timeout:30 attempts:5");
+        for (const QHostAddress& address : configuredServers()) {
+            if (!address.isLoopback())
+                run("/sbin/ip", {"address", "add", address.toString(), "dev", "lo"});
+            auto& socket = *m_sockets.emplace_back(std::make_unique<QUdpSocket>());
+            EXPECT_TRUE(socket.bind(address, port)) << address.toString() << ": " << socket.errorString();
+            QObject::connect(&socket, &QUdpSocket::readyRead, [this, &socket] { hear(socket); });
+        }
+    }
+
+    int questions() const { return m_questions; }
+
+    // While on, answers what was asked and what will be.
+    void denyEveryName(bool on)
+    {
+        m_denying = on;
+        for (const auto& socket : m_sockets)
+            hear(*socket);
+    }
+
+private:
+    static std::vector<QHostAddress> configuredServers()
+    {
+        std::vector<QHostAddress> servers;
+        const QRegularExpression line("^\\s*nameserver\\s+(\\S+)", QRegularExpression::MultilineOption);
+        for (const auto& match : line.globalMatch(QString::fromUtf8(readFile("/etc/resolv.conf").value_or(""))))
+            servers.emplace_back(match.captured(1));
+        if (servers.empty())
+            servers.emplace_back(QHostAddress::LocalHost); // the resolver's own default
+        return servers;
+    }
+
+    void hear(QUdpSocket& socket)
+    {
+        while (socket.hasPendingDatagrams()) {
+            const QNetworkDatagram question = socket.receiveDatagram();
+            ++m_questions;
+            m_unanswered.push_back(question);
+        }
+        if (!m_denying)
+            return;
+        for (const QNetworkDatagram& question : std::exchange(m_unanswered, {}))
+            socket.writeDatagram(question.makeReply(noSuchName(question.data())));
+    }
+
+    // The question itself, marked as an answer from a server that knows no such name.
+    static QByteArray noSuchName(QByteArray message)
+    {
+        constexpr int header = 12;
+        constexpr char isAnswer = char(0x80), canRecurse = char(0x80), nameError = 3;
+        if (message.size() < header)
+            return {};
+        message[2] = char(message[2] | isAnswer);
+        message[3] = char(canRecurse | nameError);
+        return message;
+    }
+
+    std::vector<std::unique_ptr<QUdpSocket>> m_sockets;
+    std::vector<QNetworkDatagram> m_unanswered;
+    int m_questions = 0;
+    bool m_denying = false;
+};
+
+// Whether any thread of this process still belongs to a stream session.
+bool streamThreadsRemain()
+{
+    for (const QString& thread : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (readFile("/proc/self/task/" + thread + "/comm").value_or("").startsWith("korvi.stream"))
+            return true;
+    }
+    return false;
+}
 
 // The video rate of each whole second of the stream.
 std::vector<int> kbpsBySecond(const QString& path)
@@ -267,6 +355,42 @@ TEST(StreamSession, AFrozenServerCostsFramesButHoldsUpNeitherTheOthersNorTheStop
     EXPECT_EQ(connecting.states(), (std::vector{State::connecting(), State::stopped()}))
         << "the frozen server: " << frozen.processState();
     frozen.setFrozen(false);
+}
+
+TEST(StreamSession, IsReleasedAtOnceWhileItsHostNameIsStillBeingLookedUp)
+{
+    SilentNameServer names;
+    for (const bool stopFirst : {false, true}) {
+        SCOPED_TRACE(stopFirst ? "stopped, then released" : "released");
+        names.denyEveryName(false);
+        std::mutex mutex;
+        std::vector<State> states;
+        std::atomic<bool> completed = false;
+        auto session = std::make_unique<StreamSession>(destination("rtmp://ingest.unanswered.example/live"), "key", fps,
+            StreamOptions{.link = {.connectSeconds = 1000, .closeSeconds = 1000}});
+        session->onState = [&](const State& state) {
+            const std::lock_guard lock(mutex);
+            states.push_back(state);
+        };
+        session->start();
+        const int asked = names.questions();
+        ASSERT_TRUE(waitUntil([&] { return names.questions() > asked; }));
+        if (stopFirst)
+            session->stop([&] { completed = true; });
+
+        std::atomic<bool> released = false;
+        std::thread releasing([&] {
+            session.reset();
+            released = true;
+        });
+        EXPECT_TRUE(waitUntil([&] { return released.load(); }));
+        names.denyEveryName(true);
+        EXPECT_TRUE(waitUntil([&] { return released && !streamThreadsRemain(); }, 200));
+        releasing.join();
+        const std::lock_guard lock(mutex);
+        EXPECT_EQ(states, std::vector{State::connecting()}) << "nothing is reported to an owner that let go";
+        EXPECT_FALSE(completed);
+    }
 }
 
 TEST(StreamSession, TakesAServerThatStopsReadingForLost)
