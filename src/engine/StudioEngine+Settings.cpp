@@ -6,9 +6,9 @@
 
 #include "audio/AlbumPlayer.h"
 #include "audio/AudioCapture.h"
+#include "base/Log.h"
 #include "base/Text.h"
 #include "compositor/Compositor.h"
-#include "engine/Dialogs.h"
 #include "live/LiveRecovery.h"
 #include "model/SettingsStore.h"
 
@@ -31,6 +31,9 @@ struct Difference {
 
 void StudioEngine::setSettings(AppSettings record)
 {
+    // The file cannot hold such a number, and would never be saved again.
+    for (const QString& field : replaceNonFiniteNumbers(record))
+        appendLog("settings-debug.log", "not a finite number, so back to its default: " + field);
     const AppSettings previous = settings();
     m_settings = std::move(record);
     settingsChanged(previous);
@@ -212,8 +215,20 @@ void StudioEngine::switchMainSource(const AppSettings& previous)
 
 void StudioEngine::scheduleSave()
 {
-    m_saveWork = scheduler.after(
-        quietTimeBeforeSave, [this] { m_saveQueue.post([record = settings()] { SettingsStore::save(record); }); });
+    m_saveWork = scheduler.after(quietTimeBeforeSave, [this] {
+        m_saveQueue.post([record = settings(), saved = m_lifetime.onMain([this](Failure failure) { tellOfSave(failure); })] {
+            saved(SettingsStore::saveOrSayWhy(record));
+        });
+    });
+}
+
+// Once for a run of failures; the next change tries again.
+void StudioEngine::tellOfSave(const Failure& failure)
+{
+    if (failure && !std::exchange(m_saveFailureTold, true))
+        showBanner(L("Réglages non enregistrés (%@) : nouvel essai au prochain changement.", *failure), true);
+    else if (!failure)
+        m_saveFailureTold = false;
 }
 
 } // namespace vellmore

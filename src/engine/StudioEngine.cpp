@@ -12,7 +12,6 @@
 #include "capture/CameraCapture.h"
 #include "compositor/Compositor.h"
 #include "compositor/StingerPlayer.h"
-#include "engine/Dialogs.h"
 #include "engine/ProgramOutput.h"
 #include "engine/RenderLoop.h"
 #include "model/SettingsStore.h"
@@ -169,13 +168,25 @@ void StudioEngine::stayAwake()
 void StudioEngine::shutdown(std::function<void()> finished)
 {
     SessionGuard::end();
-    stopOutputs(std::move(finished));
+    // Once the files are whole, and the user knows what the settings file lacks.
+    const auto remaining = std::make_shared<std::atomic<int>>(2);
+    const auto oneDone = [remaining, finished = std::move(finished)] {
+        if (--*remaining == 0)
+            finished();
+    };
+    stopOutputs(oneDone);
     stopPictureAndSound();
 
     // Through the queue, so that no earlier save can land after this one.
     m_saveWork.cancel();
-    m_saveQueue.sync([record = settings()] { SettingsStore::save(record); });
+    Failure failure;
+    m_saveQueue.sync([&failure, record = settings()] { failure = SettingsStore::saveOrSayWhy(record); });
     flushLogs();
+    if (!failure || !dialogs)
+        return oneDone();
+    const Dialogs::Question question{L("Tes réglages n'ont pas pu être enregistrés"),
+        L("Ce qui a changé depuis le dernier enregistrement sera perdu (%@).", *failure), {L("Quitter")}};
+    dialogs->ask(question, [oneDone](int) { oneDone(); });
 }
 
 void StudioEngine::stopPictureAndSound()

@@ -8,6 +8,7 @@
 #include "audio/AudioCapture.h"
 #include "audio/AudioPlugins.h"
 #include "base/DisplayLayer.h"
+#include "base/Files.h"
 #include "base/MainThread.h"
 #include "base/Published.h"
 #include "base/SerialQueue.h"
@@ -68,7 +69,8 @@ public:
     explicit StudioEngine(Scheduler& scheduler = Scheduler::main());
     ~StudioEngine();
 
-    // Stops every output and capture and saves the settings. `finished` is called once the recordings are whole.
+    // Stops every output and capture and saves the settings. `finished` is called once the recordings are whole, and a
+    // save that failed has been told.
     void shutdown(std::function<void()> finished);
 
     Scheduler& scheduler;
@@ -531,10 +533,12 @@ private:
     void applySourceChanges(const AppSettings& previous);
     void switchMainSource(const AppSettings& previous);
     void scheduleSave();
+    void tellOfSave(const Failure& failure);
 
     Published<AppSettings> m_settings;
     std::optional<QString> m_micBeforeVoiceSource;
     Timer m_saveWork;
+    bool m_saveFailureTold = false;
     SerialQueue m_saveQueue{"korvi.settings"};
     Timer m_bannerWork;
 

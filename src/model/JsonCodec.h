@@ -21,6 +21,29 @@ struct Findings {
     bool lossy = false; // A stored value was unreadable, and a fallback took its place.
 };
 
+// What a repair found on its way: the path down to the value being looked at, and each value that it replaced.
+struct Repairs {
+    struct Step {
+        const char* key = nullptr; // of a record's field
+        const QString* name = nullptr; // of a map's entry
+        qsizetype index = 0; // of a list's element, otherwise
+    };
+    std::vector<Step> path;
+    QStringList replaced; // as "scenes[2].horizontal.overlays[0].aspect"
+
+    void note()
+    {
+        QString where;
+        for (const Step& step : path) {
+            if (step.key)
+                where += (where.isEmpty() ? "" : ".") + QString(step.key);
+            else
+                where += '[' + (step.name ? *step.name : QString::number(step.index)) + ']';
+        }
+        replaced << where;
+    }
+};
+
 // Each specialisation has `optional<T> read(const Json&, Findings&)` and `Json write(const T&)`.
 template <typename T>
 struct Codec;
@@ -172,6 +195,70 @@ struct Codec<std::map<QString, T>> {
     }
 };
 
+// Puts `fallback()` in place of each number that is not finite, which no JSON text can hold.
+template <typename T, typename Fallback>
+void repair(T& value, const Fallback& fallback, Repairs& repairs);
+
+template <typename T>
+concept RecordType = requires
+{
+    Codec<T>::fields;
+};
+
+// Texts and bytes hold no numbers.
+template <typename T>
+concept ListType = requires(T list)
+{
+    list.push_back(*list.begin());
+}
+&&!std::is_same_v<T, QString> && !std::is_same_v<T, QByteArray> && !std::is_same_v<T, QStringList>;
+
+template <typename T, typename Fallback>
+void repair(T& value, const Fallback& fallback, Repairs& repairs)
+{
+    if constexpr (std::is_floating_point_v<T>) {
+        if (std::isfinite(value))
+            return;
+        const T replacement = fallback();
+        value = std::isfinite(replacement) ? replacement : T();
+        repairs.note();
+    } else if constexpr (requires { value.has_value(); }) {
+        using Value = typename T::value_type;
+        if constexpr (std::is_floating_point_v<Value>) {
+            if (!value || std::isfinite(*value))
+                return;
+            value = fallback();
+            if (value && !std::isfinite(*value))
+                value.reset();
+            repairs.note();
+        } else if (value) {
+            repair(
+                *value, [] { return Value(); }, repairs);
+        }
+    } else if constexpr (requires { typename T::mapped_type; }) {
+        for (auto& [key, element] : value) {
+            repairs.path.push_back({.name = &key});
+            repair(
+                element, [] { return typename T::mapped_type(); }, repairs);
+            repairs.path.pop_back();
+        }
+    } else if constexpr (ListType<T>) {
+        qsizetype index = 0;
+        for (auto& element : value) {
+            repairs.path.push_back({.index = index++});
+            repair(
+                element, [] { return typename T::value_type(); }, repairs);
+            repairs.path.pop_back();
+        }
+    } else if constexpr (RecordType<T>) {
+        for (const auto& field : Codec<T>::fields) {
+            repairs.path.push_back({.key = field.key});
+            field.repair(value, repairs);
+            repairs.path.pop_back();
+        }
+    }
+}
+
 enum class Rule {
     tolerant, // Missing or unreadable, the field keeps its fallback.
     strict, // May be missing; unreadable, it fails the record.
@@ -184,6 +271,8 @@ struct Field {
     Rule rule;
     bool (*read)(const Json&, Record&, Findings&);
     Json (*write)(const Record&);
+    // What a number that is not finite becomes is the field's value in a fresh record.
+    void (*repair)(Record&, Repairs&);
 };
 
 template <typename Record, auto member>
@@ -197,7 +286,11 @@ constexpr Field<Record> field(const char* key, Rule rule)
                 record.*member = std::move(*value);
             return value.has_value();
         },
-        [](const Record& record) { return codec::write(record.*member); }};
+        [](const Record& record) { return codec::write(record.*member); },
+        [](Record& record, Repairs& repairs) {
+            codec::repair(
+                record.*member, [] { return Record().*member; }, repairs);
+        }};
 }
 
 // The base of a record's codec, which adds the table `fields`. It may also hide `fallback`, where

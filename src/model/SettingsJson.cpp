@@ -160,6 +160,14 @@ std::optional<DecodedSettings> decodeSettings(const QByteArray& bytes)
     return DecodedSettings{std::move(*settings), findings.lossy};
 }
 
+QStringList replaceNonFiniteNumbers(AppSettings& settings)
+{
+    codec::Repairs repairs;
+    codec::repair(
+        settings, [] { return AppSettings(); }, repairs);
+    return repairs.replaced;
+}
+
 std::optional<QByteArray> encodeSettings(const AppSettings& settings)
 {
     return encode(codec::write(settings), JsonLayout::pretty);

@@ -15,6 +15,9 @@ struct DecodedSettings {
 // Carries older layouts over. Gives nothing only when the bytes are not a JSON object.
 std::optional<DecodedSettings> decodeSettings(const QByteArray& bytes);
 
+// Gives the field's default to each number that is not finite, which the file cannot hold, and names those fields.
+QStringList replaceNonFiniteNumbers(AppSettings& settings);
+
 // Gives nothing for a record that holds a number that is not finite.
 std::optional<QByteArray> encodeSettings(const AppSettings& settings);
 std::optional<QByteArray> encodeSettingsCompactly(const AppSettings& settings);

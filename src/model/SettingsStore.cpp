@@ -88,12 +88,17 @@ std::optional<DecodedSettings> read(const QString& path)
 
 bool save(const AppSettings& settings)
 {
+    return !saveOrSayWhy(settings);
+}
+
+Failure saveOrSayWhy(const AppSettings& settings)
+{
     const std::optional<QByteArray> bytes = encodeSettings(settings);
     const Failure failure =
         bytes ? writeFileAtomically(AppPaths::settingsFile(), *bytes, FileAccess::ownerOnly) : Failure("a number is not finite");
     if (failure)
         log("settings not saved: " + *failure);
-    return !failure;
+    return failure;
 }
 
 QString historyFolder()

@@ -2,6 +2,7 @@
 // any copy. Any thread: saving replaces the file in one step.
 #pragma once
 
+#include "base/Files.h"
 #include "model/SettingsJson.h"
 
 #include <QDateTime>
@@ -31,6 +32,8 @@ std::optional<AppSettings> load(const QString& path);
 std::optional<DecodedSettings> read(const QString& path);
 // A failure is logged and leaves the previous file.
 bool save(const AppSettings& settings);
+// The same, saying what went wrong.
+Failure saveOrSayWhy(const AppSettings& settings);
 
 QString historyFolder();
 // Takes that day's copy unless it exists, and keeps the 21 newest.

@@ -96,6 +96,60 @@ TEST_F(EngineCore, SavesAfterAQuietMomentAndAtShutdown)
     EXPECT_EQ(SettingsStore::load().liveTitle, "trois");
 }
 
+TEST_F(EngineCore, ANumberThatIsNotFiniteNeverStopsTheSaves)
+{
+    start();
+    engine->updateSettings([](S& s) {
+        s.micGainDB = NAN;
+        s.liveTitle = "gardé";
+    });
+    EXPECT_EQ(settings().micGainDB, 0);
+    clock.advance(0.6);
+    EXPECT_TRUE(waitUntil([] { return SettingsStore::load().liveTitle == "gardé"; }));
+    flushLogs();
+    EXPECT_TRUE(readFile(AppPaths::support() + "/settings-debug.log").value_or("").contains("default: micGainDB"));
+}
+
+TEST_F(EngineCore, AFailedSaveIsToldOnceTriedAgainAndToldAtQuitBeforeTheEnd)
+{
+    start();
+    const auto saveFails = [](bool fails) {
+        QFile::remove(AppPaths::settingsFile());
+        QDir(AppPaths::support()).rmdir("settings.json");
+        if (fails)
+            QDir(AppPaths::support()).mkdir("settings.json");
+    };
+    const auto change = [&](const char* title) {
+        engine->updateSettings([&](S& s) { s.liveTitle = title; });
+        clock.advance(0.6);
+    };
+    saveFails(true);
+    change("un");
+    ASSERT_TRUE(waitUntil([&] { return engine->banner().has_value(); }));
+    EXPECT_TRUE(engine->banner()->startsWith("Réglages non enregistrés (")) << engine->banner()->toStdString();
+    engine->setBanner({});
+    change("deux");
+    saveFails(false);
+    change("trois");
+    EXPECT_TRUE(waitUntil([] { return SettingsStore::load().liveTitle == "trois"; }));
+    settle();
+    EXPECT_FALSE(engine->banner());
+
+    saveFails(true);
+    change("quatre");
+    EXPECT_TRUE(waitUntil([&] { return engine->banner().has_value(); }));
+    dialogs.button = ScriptedDialogs::later;
+    const auto finished = std::make_shared<bool>(false);
+    engine->shutdown([finished] { *finished = true; });
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].message, "Tes réglages n'ont pas pu être enregistrés");
+    EXPECT_EQ(dialogs.questions[0].buttons, QStringList{"Quitter"});
+    EXPECT_FALSE(waitUntil([&] { return *finished; }, 1));
+    dialogs.unanswered(0);
+    EXPECT_TRUE(waitUntil([&] { return *finished; }));
+    engine.reset();
+}
+
 TEST_F(EngineCore, TellsOnceWhereSettingsReadOnlyInPartWereKept)
 {
     BusService fileManager("org.freedesktop.FileManager1");

@@ -14,10 +14,13 @@ namespace vellmore::test {
 
 // Answers at once with what the test has put here, and keeps what was asked.
 struct ScriptedDialogs final : Dialogs {
+    static constexpr int later = -1; // the question stays on screen until the test answers it
+
     QStringList files; // none: the user cancels
     int button = 0;
     std::vector<FileRequest> fileRequests;
     std::vector<Question> questions;
+    std::function<void(int)> unanswered;
 
     void openFiles(const FileRequest& request, std::function<void(const QStringList&)> chosen) override
     {
@@ -32,7 +35,10 @@ struct ScriptedDialogs final : Dialogs {
     void ask(const Question& question, std::function<void(int)> answered) override
     {
         questions.push_back(question);
-        answered(button);
+        if (button == later)
+            unanswered = std::move(answered);
+        else
+            answered(button);
     }
 };
 

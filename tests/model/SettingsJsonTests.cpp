@@ -3,6 +3,8 @@
 #include "base/Json.h"
 #include "support/Support.h"
 
+#include <cmath>
+
 namespace vellmore {
 namespace {
 
@@ -183,6 +185,35 @@ TEST(SettingsJson, AStoredSceneIsKeptWholeOrTheListIsReportedLost)
     const DecodedSettings broken = decodeSettings(fileWithFormat("[]")).value();
     EXPECT_TRUE(broken.lossy);
     EXPECT_EQ(broken.settings.activeScene().name, "Je chante");
+}
+
+TEST(SettingsJson, ANumberThatIsNotFiniteTakesItsFieldsDefault)
+{
+    AppSettings settings;
+    settings.scenes[1].vertical.cameraBox.x = NAN;
+    settings.scenes[2].horizontal.overlays = {{.file = "a.png", .aspect = -INFINITY}};
+    settings.transitionDuration = NAN;
+    settings.sceneTabs[0].audioOffsetMs = INFINITY;
+    settings.micGainDB = INFINITY;
+    settings.track1Plugins = {{.params = std::map<QString, float>{{"gain", NAN}, {"mix", 0.25F}}}};
+    const AppSettings whole = [&] {
+        AppSettings expected = settings;
+        expected.scenes[1].vertical.cameraBox.x = 0;
+        expected.scenes[2].horizontal.overlays[0].aspect = OverlayItem().aspect;
+        expected.transitionDuration = 0.5;
+        expected.sceneTabs[0].audioOffsetMs.reset();
+        expected.micGainDB = 0;
+        expected.track1Plugins[0].params = std::map<QString, float>{{"gain", 0}, {"mix", 0.25F}};
+        return expected;
+    }();
+    ASSERT_FALSE(encodeSettings(settings));
+
+    EXPECT_EQ(replaceNonFiniteNumbers(settings),
+        (QStringList{"scenes[1].vertical.cameraBox.x", "scenes[2].horizontal.overlays[0].aspect", "transitionDuration",
+            "sceneTabs[0].audioOffsetMs", "micGainDB", "track1Plugins[0].params[gain]"}));
+    EXPECT_TRUE(settings == whole);
+    EXPECT_TRUE(encodeSettings(settings));
+    EXPECT_TRUE(replaceNonFiniteNumbers(settings).isEmpty());
 }
 
 TEST(SettingsMigration, CarriesTheSinglePictureIntoScenes)
