@@ -51,10 +51,9 @@ void StudioEngine::updateMeters()
 
 void StudioEngine::updateLoudness()
 {
+    // The loudness reading goes on while the meters stand still.
     const std::optional<double> reading = master->shortTermLUFS();
-    // The automatic level goes on measuring while the meters stand still.
-    if (!meterUpdatesPaused)
-        loudness = reading;
+    loudness = reading;
     if (reading > quietestLoudness) {
         loudnessHistory.push_back(*reading);
         if (loudnessHistory.size() > historyLength)

@@ -160,14 +160,11 @@ TEST_F(EngineSound, TheAutomaticLevelCountsDownAndBringsTheProgramToItsTarget)
     EXPECT_TRUE(ticksUntil([&] { return std::abs(engine->loudness().value_or(0) + 16) < 1.5; }));
     EXPECT_EQ(settings().micGainDB, 0) << "there is no microphone";
 
-    // While the settings window is open the readouts stand still, and catch up when it closes.
+    // The loudness reading goes on while the settings window holds the meters still.
     engine->meterUpdatesPaused = true;
     engine->setAudioMuted(true);
-    ASSERT_TRUE(ticksUntil([&] { return !engine->master->shortTermLUFS(); }));
-    ASSERT_TRUE(ticksUntil([&, ticks = 0]() mutable { return ++ticks == 20; }));
-    EXPECT_TRUE(engine->loudness());
-    engine->meterUpdatesPaused = false;
     EXPECT_TRUE(ticksUntil([&] { return !engine->loudness(); }));
+    engine->meterUpdatesPaused = false;
 }
 
 TEST_F(EngineSound, TheMusicGivesWayToTheVoiceByTheDeeperOfTheTwoDuckings)
