@@ -14,6 +14,8 @@ constexpr double tickInterval = 0.15;
 constexpr double shortLivedTask = 2;
 constexpr double retryDelay = 3;
 constexpr double soundLogInterval = 5;
+// The number by which the log has always said that recognition is authorised.
+constexpr int authorizedStatus = 3;
 
 constexpr std::size_t framesPerStep = AudioBlock::sampleRate / 10;
 constexpr int mostWaitingFrames = 5 * AudioBlock::sampleRate;
@@ -123,8 +125,9 @@ private:
     std::atomic<int> m_dropped = 0;
 };
 
-LiveCaptions::LiveCaptions(QString name, Scheduler& scheduler)
+LiveCaptions::LiveCaptions(QString name, bool hearsMicrophone, Scheduler& scheduler)
     : m_name(std::move(name))
+    , m_hearsMicrophone(hearsMicrophone)
     , m_scheduler(scheduler)
 {
 }
@@ -181,10 +184,23 @@ void LiveCaptions::halt()
     stopTask();
 }
 
+// Every start line has the same fields, which support reads. Recognition here needs no permission, and always runs on
+// this computer.
+void LiveCaptions::logStart(const std::optional<QString>& modelFolder) const
+{
+    const bool hasRecognizer = modelFolder.has_value();
+    const bool isAvailable = hasRecognizer && SpeechModel::isSupported() && SpeechModel::isModelFolder(*modelFolder);
+    const auto flag = [](bool value) { return QString(value ? "true" : "false"); };
+    log(QString("start %1 → %2 mic=%3 auth=%4 recognizer=%5 available=%6 onDevice=%7")
+            .arg(*m_requestedLanguage, modelFolder.value_or("-").section(u'/', -1), flag(m_hearsMicrophone))
+            .arg(authorizedStatus)
+            .arg(flag(hasRecognizer), flag(isAvailable), flag(hasRecognizer)));
+}
+
 void LiveCaptions::startTask()
 {
     const std::optional<QString> folder = SpeechModels::installed(*m_requestedLanguage);
-    log("start " + *m_requestedLanguage + " → " + folder.value_or("-").section(u'/', -1));
+    logStart(folder);
 
     const auto task = std::make_shared<Task>(*this);
     task->onResult = m_generation.onMain([this](const QString& transcription, bool isFinal) { show(transcription, isFinal); });

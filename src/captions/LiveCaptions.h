@@ -11,8 +11,8 @@ namespace vellmore {
 
 class LiveCaptions {
 public:
-    // `name` marks this track's lines in the log.
-    LiveCaptions(QString name, Scheduler& scheduler);
+    // `name` marks this track's lines in the log; `hearsMicrophone` says which source feeds it.
+    LiveCaptions(QString name, bool hearsMicrophone, Scheduler& scheduler);
     ~LiveCaptions();
 
     // The sentence being spoken; an empty text clears it.
@@ -39,6 +39,7 @@ private:
     class Task;
 
     void halt();
+    void logStart(const std::optional<QString>& modelFolder) const;
     void startTask();
     void stopTask();
     std::shared_ptr<Task> currentTask() const;
@@ -48,6 +49,7 @@ private:
     void emitSentence(const QString& sentence);
 
     const QString m_name;
+    const bool m_hearsMicrophone;
     Scheduler& m_scheduler;
     std::optional<QString> m_requestedLanguage;
     SentenceCutter m_cutter;

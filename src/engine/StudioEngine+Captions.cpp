@@ -27,7 +27,7 @@ bool wantsCaptions(const AppSettings& settings)
 void StudioEngine::createCaptions()
 {
     const auto recogniser = [this](int track) {
-        auto captions = std::make_shared<LiveCaptions>(formatText("piste %d", track), scheduler);
+        auto captions = std::make_shared<LiveCaptions>(formatText("piste %d", track), track == 2, scheduler);
         captions->onPending = m_lifetime.guard([this, track](const QString& text) {
             if (!text.isEmpty())
                 compositor->setCaption(text, track);

@@ -66,7 +66,7 @@ protected:
     void keepSilent(double seconds) { say(bonjourHertz, seconds, 0); }
 
     ManualScheduler clock;
-    LiveCaptions captions{"piste 1", clock};
+    LiveCaptions captions{"piste 1", false, clock};
     QString pending, failure;
     QStringList sentences;
 };
@@ -93,6 +93,17 @@ TEST_F(Recognition, APauseOrASilenceEndsTheSentence)
     const QString log = AppPaths::support() + "/captions-debug.log";
     EXPECT_TRUE(readFile(log)->contains("+0000 [piste 1] phrase: été\n"));
     EXPECT_FALSE(QFile::permissions(log) & (QFile::ReadGroup | QFile::ReadOther));
+}
+
+TEST_F(Recognition, EachStartLineTellsTheSourceAndWhatRecognitionHasToWorkWith)
+{
+    LiveCaptions microphone{"piste 2", true, clock};
+    microphone.start("de-DE"); // no model for it
+    flushLogs();
+    const QString log = QString::fromUtf8(readFile(AppPaths::support() + "/captions-debug.log").value_or(""));
+    for (const char* line : {"[piste 1] start fr-BE → fr mic=false auth=3 recognizer=true available=true onDevice=true\n",
+             "[piste 2] start de-DE → - mic=true auth=3 recognizer=false available=false onDevice=false\n"})
+        EXPECT_TRUE(log.contains(line)) << line << "\nin\n" << log;
 }
 
 TEST_F(Recognition, StoppingDeliversThePendingWordsAndNothingLater)
