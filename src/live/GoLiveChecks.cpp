@@ -55,6 +55,11 @@ void addPictureWarnings(const StudioCondition& studio, QStringList& warnings)
 
 } // namespace
 
+bool hasKeyAndServer(const DestinationConfig& destination, const std::set<Platform>& platformsWithKey)
+{
+    return platformsWithKey.contains(destination.platform) && !trimSpaces(destination.server).isEmpty();
+}
+
 std::optional<QString> findConfigurationProblem(
     const std::vector<DestinationConfig>& destinations, const std::set<Platform>& platformsWithKey)
 {
@@ -62,7 +67,7 @@ std::optional<QString> findConfigurationProblem(
         return L("Active au moins une plateforme en bas de la fenêtre.");
     QStringList incomplete;
     for (const DestinationConfig& destination : destinations) {
-        if (destination.enabled && (!platformsWithKey.contains(destination.platform) || trimSpaces(destination.server).isEmpty()))
+        if (destination.enabled && !hasKeyAndServer(destination, platformsWithKey))
             incomplete << platformName(destination.platform);
     }
     if (incomplete.isEmpty())

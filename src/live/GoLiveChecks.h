@@ -10,6 +10,8 @@
 
 namespace vellmore {
 
+// Whether the destination has its key and a server, so that going live would take it. Whether it is on is not asked.
+bool hasKeyAndServer(const DestinationConfig& destination, const std::set<Platform>& platformsWithKey);
 // Nothing when the live may start.
 std::optional<QString> findConfigurationProblem(
     const std::vector<DestinationConfig>& destinations, const std::set<Platform>& platformsWithKey);

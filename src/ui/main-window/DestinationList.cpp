@@ -1,5 +1,6 @@
 // The destinations under the studio: what each is doing, its switch and its canvas. Main thread only.
 #include "engine/StudioEngine.h"
+#include "live/GoLiveChecks.h"
 #include "live/StreamSession.h"
 #include "ui/kit/Kit.h"
 #include "ui/main-window/Panels.h"
@@ -32,8 +33,8 @@ Status statusText(const StudioEngine& engine, const DestinationConfig& destinati
     if (!destination.enabled)
         return {L("Désactivé"), Theme::faint};
     if (!engine.isLive()) {
-        const bool isReady = engine.platformsWithKey().contains(destination.platform) && !destination.server.isEmpty();
-        return isReady ? Status{L("Prêt"), Theme::muted} : Status{L("Clé ou serveur manquant"), Theme::warn};
+        return hasKeyAndServer(destination, engine.platformsWithKey()) ? Status{L("Prêt"), Theme::muted}
+                                                                       : Status{L("Clé ou serveur manquant"), Theme::warn};
     }
     const auto entry = engine.destinationStates().find(destination.platform);
     const StreamSession::State state =

@@ -57,6 +57,18 @@ TEST_F(MainWindow, GoesLiveThroughTheSheetAndRecords)
         waitUntil([] { return QDirIterator(QDir::homePath(), {"*.mov"}, QDir::Files, QDirIterator::Subdirectories).hasNext(); }));
 }
 
+TEST_F(MainWindow, ADestinationReadsReadyOnlyWhenGoingLiveWouldTakeIt)
+{
+    open([](AppSettings& initial) {
+        initial.destination(Platform::custom).enabled = true;
+        initial.destination(Platform::custom).server = " \t ";
+    });
+    engine->storeStreamKey("key", Platform::custom);
+    EXPECT_TRUE(isShown("Clé ou serveur manquant"));
+    engine->updateSettings([](AppSettings& s) { s.destination(Platform::custom).server = " rtmp://127.0.0.1/live "; });
+    EXPECT_FALSE(isShown("Clé ou serveur manquant"));
+}
+
 TEST_F(MainWindow, NoButtonLeavesTheWindowAtAnySize)
 {
     open();
