@@ -55,6 +55,15 @@ bool StudioEngine::canDeleteTab(const QString& tabID) const
     return SceneEdits::canDeleteTab(settings(), tabID, isLive());
 }
 
+std::optional<QString> StudioEngine::whyTabStays(const QString& tabID) const
+{
+    if (canDeleteTab(tabID) || settings().sceneTabs.size() < 2)
+        return std::nullopt;
+    if (isLive() && settings().activeScene().group == tabID)
+        return L("Pendant le live, impossible de supprimer l'onglet de la scène à l'antenne");
+    return L("Impossible de supprimer cet onglet : c'est le seul qui a des scènes");
+}
+
 void StudioEngine::deleteTab(QString tabID)
 {
     if (!canDeleteTab(tabID))

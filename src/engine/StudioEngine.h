@@ -146,6 +146,8 @@ public:
     QString addAlbumTab();
     void renameTab(const QString& tabID, const QString& name);
     bool canDeleteTab(const QString& tabID) const;
+    // Why the tab cannot be deleted now, when there is another tab to tell it from.
+    std::optional<QString> whyTabStays(const QString& tabID) const;
     void deleteTab(QString tabID);
 
     // An image or video scene first asks for its file.

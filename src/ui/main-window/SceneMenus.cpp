@@ -67,8 +67,8 @@ void SceneMenus::tabMenu(Menu& menu) const
     menu.item("Enregistrer comme scènes d'origine…", [*this] { confirmSavePreset(); });
     menu.separator();
     menu.item(L("Supprimer « %@ »…", tab.name), [tab, *this] { confirmDeleteTab(tab); }).destructive().enabled(canDelete);
-    if (!canDelete && engine.settings().sceneTabs.size() >= 2)
-        menu.text("Pendant le live, impossible de supprimer l'onglet de la scène à l'antenne");
+    if (const std::optional<QString> reason = engine.whyTabStays(tab.id))
+        menu.text(*reason);
 }
 
 void SceneMenus::tabContextMenu(Menu& menu, const SceneTab& tab) const

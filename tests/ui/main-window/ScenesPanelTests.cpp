@@ -165,6 +165,28 @@ TEST_F(ScenesPanel, TabsAreDeletedAndRestored)
     EXPECT_EQ(names("two"), "Xray Yankee");
 }
 
+TEST_F(ScenesPanel, ATabThatCannotBeDeletedSaysWhy)
+{
+    // The other tab is empty: deleting this one would leave no scene at all.
+    engine->updateSettings(
+        [](AppSettings& s) { std::erase_if(s.scenes, [](const StudioScene& scene) { return scene.group == "two"; }); });
+    const struct {
+        bool isLive;
+        QString reason;
+    } cases[] = {
+        {false, "Impossible de supprimer cet onglet : c'est le seul qui a des scènes"},
+        {true, "Pendant le live, impossible de supprimer l'onglet de la scène à l'antenne"},
+    };
+    for (const auto& [isLive, reason] : cases) {
+        engine->isLive = isLive;
+        click(tabMenu);
+        EXPECT_EQ(menuTitles().filter("Supprimer"), QStringList{"[Supprimer « Premier »…]"}) << isLive;
+        EXPECT_EQ(menuTitles().last(), '[' + reason + ']') << isLive;
+        closeMenus();
+    }
+    engine->isLive = false;
+}
+
 TEST_F(ScenesPanel, ANewSceneNeverGoesToAVanishedTab)
 {
     click("Second");
