@@ -51,6 +51,12 @@ QStringList secretsOf(const StudioEngine& engine)
     return secrets;
 }
 
+// The summary, and below it the files that could not be read.
+QString withUnread(const QString& summary, const QStringList& unread)
+{
+    return unread.isEmpty() ? summary : summary + "\n\nFichiers illisibles, absents de l'archive : " + unread.join(", ");
+}
+
 struct ArchiveOutcome {
     QString path; // empty when none was made
     bool isFailed = false;
@@ -158,22 +164,19 @@ Failure assemble(const Assembly& assembly)
 {
     const QString top = assembly.title + '/';
     std::vector<ZipItem> items;
-    const auto add = [&](const QString& path, const QString& name) -> Failure {
-        const auto content = readFile(path, largestFile);
-        if (!content)
-            return "cannot read " + name;
-        items.push_back({.name = top + name, .bytes = masked(*content, assembly.secrets)});
-        return std::nullopt;
+    QStringList unread;
+    // A file that cannot be read is left out, and the summary names it.
+    const auto add = [&](const QString& path, const QString& name) {
+        if (const auto content = readFile(path, largestFile))
+            items.push_back({.name = top + name, .bytes = masked(*content, assembly.secrets)});
+        else
+            unread << name;
     };
-    for (const QString& name : logsToCollect(assembly.supportFolder)) {
-        if (const Failure failure = add(assembly.supportFolder + '/' + name, name))
-            return failure;
-    }
-    if (const auto crash = newestCrash(assembly.crashFolder)) {
-        if (const Failure failure = add(crash->path, QFileInfo(crash->path).fileName()))
-            return failure;
-    }
-    items.push_back({.name = top + summaryName, .bytes = assembly.summary.toUtf8()});
+    for (const QString& name : logsToCollect(assembly.supportFolder))
+        add(assembly.supportFolder + '/' + name, name);
+    if (const auto crash = newestCrash(assembly.crashFolder))
+        add(crash->path, QFileInfo(crash->path).fileName());
+    items.push_back({.name = top + summaryName, .bytes = withUnread(assembly.summary, unread).toUtf8()});
 
     const QTemporaryDir work; // readable by the user alone
     if (!work.isValid())

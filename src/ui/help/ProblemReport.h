@@ -62,7 +62,7 @@ struct Assembly {
 QStringList logsToCollect(const QString& supportFolder);
 QByteArray masked(QByteArray text, const QStringList& secrets);
 // Writes the archive in a private folder, reads it back, and only then puts it at its destination, replacing any earlier
-// one. A file that cannot be read fails the whole archive: a partial one is never passed off as the report. Any thread.
+// one. A file that cannot be read is left out, and named in the summary. Any thread.
 Failure assemble(const Assembly& assembly);
 
 struct Outcome {

@@ -166,6 +166,26 @@ TEST_F(Help, TheReportArchivesTheLogsTheNewestCrashAndASummaryAndNoSecret)
     ASSERT_TRUE(waitUntil([] { return isShown("L'e-mail est prêt : vérifie et envoie."); }));
 }
 
+TEST_F(Help, ALogThatCannotBeReadIsLeftOutAndNamed)
+{
+    const QString support = scratchFolder();
+    put(support + "/camera-debug.log", "camera 1 ok");
+    put(support + "/runaway-debug.log", "");
+    ASSERT_TRUE(QFile::resize(support + "/runaway-debug.log", 17 << 20)); // past what a report takes
+    const QString archive = scratchFolder() + "/report.zip";
+    const ProblemReport::Assembly assembly{.title = "Rapport",
+        .supportFolder = support,
+        .crashFolder = scratchFolder(),
+        .destination = archive,
+        .summary = "Résumé"};
+
+    ASSERT_EQ(ProblemReport::assemble(assembly), Failure());
+    const auto entries = archiveEntries(archive);
+    EXPECT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries.at("Rapport/camera-debug.log"), "camera 1 ok");
+    EXPECT_EQ(entries.at("Rapport/à lire.txt"), "Résumé\n\nFichiers illisibles, absents de l'archive : runaway-debug.log");
+}
+
 TEST_F(Help, AnArchiveOrAnEMailThatFailedIsNeverCalledReady)
 {
     AppInfo::setValue("supportAddress", "");
