@@ -28,6 +28,11 @@ HostTime outputTime(HostTime time, const StudioEngine::Shared::State& state)
     return std::max<HostTime>(time + state.offsetHostTicks, 0);
 }
 
+Sound silenceLike(const Sound& sound)
+{
+    return sound ? AudioBlock::make(sound->frames(), sound->time) : sound;
+}
+
 // Runs on the bus's thread, for every block of the program.
 struct ProgramSound {
     std::shared_ptr<StudioEngine::Shared> shared;
@@ -117,7 +122,12 @@ void StudioEngine::wireSound()
 
     mixer->output = ProgramSound{shared, master, virtualMic, recorder, replay, replayOther};
     mixer->stemsOutput = [shared = shared, recorder = recorder](const AudioMixer::Stems& stems) {
-        recorder->appendStems(stems.all(), outputTime(stems.main->time, shared->snapshot()));
+        const StudioEngine::Shared::State state = shared->snapshot();
+        std::array<Sound, 5> tracks = stems.all();
+        // What the audience does not hear, no track of the recording keeps.
+        if (state.muted)
+            std::ranges::transform(tracks, tracks.begin(), silenceLike);
+        recorder->appendStems(tracks, outputTime(stems.main->time, state));
     };
 }
 

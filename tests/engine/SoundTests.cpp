@@ -92,9 +92,12 @@ TEST_F(EngineSound, SavedLevelsApplyAtLaunchAndEachSourceReachesItsTrackOfTheRec
                 << track << ": " << frequencies[i];
     }
 
+    // Muted, the program is silent on every track, its stems included.
     engine->setAudioMuted(true);
     ASSERT_TRUE(ticksUntil([&] { return !engine->loudness(); }));
-    EXPECT_EQ(peakOf(decodeSound(recordASecond())), 0);
+    const QString muted = recordASecond();
+    for (int track = 0; track < 6; ++track)
+        EXPECT_EQ(peakOf(decodeSound(muted, track)), 0) << track;
 
     engine->updateSettings([](AppSettings& s) {
         s.micSource.reset();
