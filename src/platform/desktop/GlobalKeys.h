@@ -40,16 +40,4 @@ public:
     virtual void bind(std::vector<Binding> bindings) = 0;
 };
 
-/// Tells of each press of one key, in any program, without taking it from that program. It hears
-/// nothing of native Wayland windows, which keep their keys to themselves.
-class KeyWatcher {
-public:
-    KeyWatcher(ScanCode key, std::function<void()> onPressed);
-    ~KeyWatcher();
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> m_impl;
-};
-
 } // namespace vellmore::desktop

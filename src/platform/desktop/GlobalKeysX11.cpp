@@ -6,7 +6,6 @@
 #include <QTimer>
 
 #include <xcb/xcb.h>
-#include <xcb/xinput.h>
 
 #include <algorithm>
 #include <array>
@@ -149,35 +148,5 @@ std::unique_ptr<GlobalKeys> GlobalKeys::createForX11(Handlers handlers)
 {
     return std::make_unique<X11Keys>(std::move(handlers));
 }
-
-struct KeyWatcher::Impl {
-    ScanCode key;
-    std::function<void()> onPressed;
-    EventConnection x{[this](const xcb_generic_event_t& event) {
-        // Raw key presses are the only generic events that this connection asked for.
-        if ((event.response_type & eventTypeBits) == XCB_GE_GENERIC
-            && reinterpret_cast<const xcb_input_raw_key_press_event_t&>(event).detail == key)
-            x.later(onPressed);
-    }};
-};
-
-KeyWatcher::KeyWatcher(ScanCode key, std::function<void()> onPressed)
-    : m_impl(new Impl{key, std::move(onPressed)})
-{
-    EventConnection& x = m_impl->x;
-    const auto* extension = x.isOpen() ? xcb_get_extension_data(x.get(), &xcb_input_id) : nullptr;
-    if (!extension || !extension->present)
-        return;
-    // From version 2.1 on, raw events also come while a game has grabbed the keyboard.
-    xcb_discard_reply(x.get(), xcb_input_xi_query_version(x.get(), 2, 1).sequence);
-    const struct {
-        xcb_input_event_mask_t head{XCB_INPUT_DEVICE_ALL_MASTER, 1};
-        std::uint32_t events = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS;
-    } selection;
-    xcb_input_xi_select_events(x.get(), x.root(), 1, &selection.head);
-    x.sync();
-}
-
-KeyWatcher::~KeyWatcher() = default;
 
 } // namespace vellmore::desktop

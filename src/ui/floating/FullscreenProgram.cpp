@@ -1,7 +1,6 @@
 #include "ui/floating/FullscreenProgram.h"
 
 #include "platform/desktop/WindowHints.h"
-#include "remote/KeyboardLayout.h"
 #include "ui/kit/Shortcuts.h"
 #include "ui/kit/VideoView.h"
 
@@ -23,7 +22,6 @@ QScreen* screenAwayFrom(const QWidget* mainWindow)
 FullscreenProgram::FullscreenProgram(const DisplayLayer& layer, const QWidget* mainWindow, std::function<void()> onClose)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_onClose(std::move(onClose))
-    , m_escapeElsewhere(KeyboardLayout::chord({.keyCode = KeyboardLayout::escapeKey})->key, [this] { requestClose(); })
 {
     setWindowTitle(L("Image du live en plein écran"));
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -50,7 +48,6 @@ FullscreenProgram::FullscreenProgram(const DisplayLayer& layer, const QWidget* m
 
 void FullscreenProgram::requestClose()
 {
-    // One Escape arrives twice when this application is in front.
     if (isVisible())
         m_onClose();
 }

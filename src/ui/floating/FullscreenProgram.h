@@ -1,10 +1,10 @@
 // The program picture alone on a whole screen, preferably not the one that the studio is on. Main thread.
 #pragma once
 
-#include "platform/desktop/GlobalKeys.h"
-
 #include <QCursor>
 #include <QWidget>
+
+#include <functional>
 
 namespace vellmore {
 class DisplayLayer;
@@ -14,7 +14,8 @@ namespace vellmore::ui {
 
 class FullscreenProgram final : public QWidget {
 public:
-    /// `onClose` is the user's request to close: Escape in any application, Ctrl+W in this one, or a double click.
+    /// `onClose` is the user's request to close: Escape or Ctrl+W while this application has the keyboard, or a double click.
+    /// Escape in another application is that application's own.
     FullscreenProgram(const DisplayLayer& layer, const QWidget* mainWindow, std::function<void()> onClose);
 
 private:
@@ -25,7 +26,6 @@ private:
     void mouseMoveEvent(QMouseEvent* event) override;
 
     std::function<void()> m_onClose;
-    desktop::KeyWatcher m_escapeElsewhere;
     QPoint m_pointerAtOpening = QCursor::pos();
 };
 

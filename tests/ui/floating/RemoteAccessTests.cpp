@@ -83,12 +83,18 @@ TEST_F(RemoteAccess, EveryWayOfClosingTheFullScreenProgramTellsTheEngine)
     xdotool("mousemove_relative 5 5 click 1");
     EXPECT_EQ(shown<FullscreenProgram>()->cursor().shape(), Qt::ArrowCursor);
 
+    // Escape in another program is that program's; back in the studio, it closes the picture.
     ChildProcess other("stdbuf", {"-oL", "xev", "-name", "Other"});
     xdotool("search --sync --onlyvisible --name ^Other$ windowactivate --sync");
     ASSERT_TRUE(waitUntil([] { return !QApplication::activeWindow(); }));
     xdotool("key Escape");
+    EXPECT_TRUE(waitUntil([&] { return other.output().contains("Escape"); }));
+    runFor(0.3);
+    EXPECT_FALSE(isClosed());
+    xdotool("windowactivate --sync " + QString::number(mainWindow.winId()));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &mainWindow; }));
+    xdotool("key Escape");
     EXPECT_TRUE(waitUntil(isClosed));
-    EXPECT_TRUE(waitUntil([&] { return other.output().contains("Escape"); })) << "the key is not taken away";
 }
 
 TEST_F(RemoteAccess, TheFullScreenProgramTakesTheOtherDisplay)
