@@ -5,6 +5,7 @@
 #include "remote/UpdateChecker.h"
 #include "remote/UsagePing.h"
 #include "ui/help/Help.h"
+#include "ui/help/ProblemReport.h"
 #include "ui/kit/Kit.h"
 
 namespace vellmore::ui {
@@ -161,8 +162,12 @@ View AboutSection(StudioEngine& engine)
         return std::move(view).sheet(
             isShown, [=] { return TextDocumentView(shown, close); }, titleOf(shown));
     };
-    const View footer = Text("« Signaler un problème » prépare un e-mail au support avec les journaux de diagnostic de l'app "
-                             "(sans tes clés, comptes ni réglages). Aussi dans le menu Aide.");
+    // Without the maker's address the e-mail goes where the user says.
+    const View footer = Text(ProblemReport::supportAddress().isEmpty()
+            ? L("« Signaler un problème » prépare un e-mail, à l'adresse de ton choix, avec les journaux de diagnostic de "
+                "l'app (sans tes clés, comptes ni réglages). Aussi dans le menu Aide.")
+            : L("« Signaler un problème » prépare un e-mail au support avec les journaux de diagnostic de l'app (sans tes "
+                "clés, comptes ni réglages). Aussi dans le menu Aide."));
     const View section = Section("À propos de Vellmore Live",
         {
             Row(8, {Text("Version"), Spacer(), Text(versionText()).color(Theme::muted)}).minHeight(22),

@@ -204,20 +204,24 @@ void send(StudioEngine& engine, const QString& description, bool attachLogs, con
 {
     const Facts facts = factsOf(engine);
     desktop::Email email{recipient, subject(facts), body(facts, description), {}};
-    const auto compose = [email, done](const ArchiveOutcome& archive) {
+    const auto compose = [email, done, toMaker = !supportAddress().isEmpty()](const ArchiveOutcome& archive) {
         desktop::Email withArchive = email;
         withArchive.attachment = archive.path;
-        desktop::composeEmail(withArchive, [archive, done](desktop::EmailOutcome mail) {
+        desktop::composeEmail(withArchive, [archive, done, toMaker](desktop::EmailOutcome mail) {
             const auto finish = [&](const QString& message, bool isSuccess) {
                 done({.message = message, .isSuccess = isSuccess, .archiveFailed = archive.isFailed});
             };
             if (!archive.path.isEmpty() && !mail.attached)
                 desktop::revealFile(archive.path);
             if (!mail.opened && archive.path.isEmpty())
-                return finish(L("Aucun logiciel d'e-mail n'a pu s'ouvrir. Écris-nous à l'adresse ci-dessous."), false);
+                return finish(toMaker ? L("Aucun logiciel d'e-mail n'a pu s'ouvrir. Écris-nous à l'adresse ci-dessous.")
+                                      : L("Aucun logiciel d'e-mail n'a pu s'ouvrir. Écris à l'adresse que tu as donnée."),
+                    false);
             if (!mail.opened)
-                return finish(L("Aucun logiciel d'e-mail n'a pu s'ouvrir. Écris-nous à l'adresse ci-dessous, en joignant le "
-                                "fichier « Rapport Vellmore Live » qui est sur ton Bureau."),
+                return finish(toMaker ? L("Aucun logiciel d'e-mail n'a pu s'ouvrir. Écris-nous à l'adresse ci-dessous, en "
+                                          "joignant le fichier « Rapport Vellmore Live » qui est sur ton Bureau.")
+                                      : L("Aucun logiciel d'e-mail n'a pu s'ouvrir. Écris à l'adresse que tu as donnée, en "
+                                          "joignant le fichier « Rapport Vellmore Live » qui est sur ton Bureau."),
                     false);
             if (mail.attached)
                 return finish(L("L'e-mail est prêt dans Mail, avec les infos techniques jointes : vérifie et envoie."), true);

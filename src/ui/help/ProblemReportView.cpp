@@ -15,6 +15,12 @@ const QString lastCrashSeenKey = QStringLiteral("lastCrashReportSeen");
 /// Lets the alert go away before the sheet comes.
 constexpr double sheetDelaySeconds = 0.3;
 
+// Without the maker's address, the user says where the report goes, and no text may promise that the maker reads it.
+bool reachesTheMaker()
+{
+    return !ProblemReport::supportAddress().isEmpty();
+}
+
 View recipientRow(const State<QString>& recipient, bool isConfigured)
 {
     if (isConfigured)
@@ -46,8 +52,11 @@ View CrashReportPrompt(View content, StudioEngine& engine)
     };
     return content.alert(shown, [=] {
         return Alert{"Vellmore Live s'est fermé de façon inattendue",
-            "Tu veux envoyer le rapport technique à Vellmore pour qu'on corrige le problème ? Rien n'est envoyé sans ton "
-            "accord, et le rapport ne contient ni tes clés ni tes comptes.",
+            reachesTheMaker()
+                ? L("Tu veux envoyer le rapport technique à Vellmore pour qu'on corrige le problème ? Rien n'est envoyé sans "
+                    "ton accord, et le rapport ne contient ni tes clés ni tes comptes.")
+                : L("Tu veux préparer le rapport technique, pour l'envoyer à qui t'aide ? Rien n'est envoyé sans ton accord, "
+                    "et le rapport ne contient ni tes clés ni tes comptes."),
             {{"Envoyer le rapport", send}, {"Non merci", {}, AlertButton::Role::cancel}}};
     });
 }
@@ -95,8 +104,10 @@ View ProblemReportView(StudioEngine& engine, const Action& dismiss)
     return Column(14,
         {
             Text("Signaler un problème").font(18, Weight::semibold),
-            Text("Explique ce qui s'est passé : ce que tu faisais, ce que tu attendais, ce qui est arrivé. On te répond par "
-                 "e-mail.")
+            Text(configured.isEmpty() ? L("Explique ce qui s'est passé : ce que tu faisais, ce que tu attendais, ce qui est "
+                                          "arrivé. L'e-mail ira à l'adresse que tu donnes en bas.")
+                                      : L("Explique ce qui s'est passé : ce que tu faisais, ce que tu attendais, ce qui est "
+                                          "arrivé. On te répond par e-mail."))
                 .font(12)
                 .color(Theme::muted),
             Layers({editor, Column(0, {placeholder}).anchor(Qt::AlignTop | Qt::AlignLeft).passesClicks()}),
@@ -137,8 +148,11 @@ void offerAfterCrash(StudioEngine& engine)
     if (!seen || newest->modified <= *seen || engine.isLive() || engine.isRecording())
         return;
     const Dialogs::Question question{L("Vellmore Live s'est fermé brutalement la dernière fois"),
-        L("Tu veux envoyer le rapport technique à Vellmore pour qu'on corrige le problème ? Tu verras l'e-mail avant de "
-          "l'envoyer. Il ne contient ni tes clés, ni tes comptes, ni ce que tu as dit."),
+        reachesTheMaker() ? L("Tu veux envoyer le rapport technique à Vellmore pour qu'on corrige le problème ? Tu verras "
+                              "l'e-mail avant de l'envoyer. Il ne contient ni tes clés, ni tes comptes, ni ce que tu as dit.")
+                          : L("Tu veux préparer le rapport technique, pour l'envoyer à qui t'aide ? Tu choisis l'adresse et "
+                              "tu verras l'e-mail avant de l'envoyer. Il ne contient ni tes clés, ni tes comptes, ni ce que "
+                              "tu as dit."),
         {L("Envoyer le rapport…"), L("Non merci")}};
     engine.dialogs->ask(question, [&engine](int button) {
         if (button != 0)

@@ -4,6 +4,7 @@
 #include "base/AppInfo.h"
 #include "base/AppPaths.h"
 #include "base/UserDefaults.h"
+#include "model/SettingsStore.h"
 #include "platform/archive/Zip.h"
 #include "support/BusService.h"
 #include "support/Opener.h"
@@ -210,6 +211,41 @@ TEST_F(Help, AnArchiveOrAnEMailThatFailedIsNeverCalledReady)
     screenshot(reportSheet(), "help-report-failed");
 }
 
+TEST_F(Help, WithoutTheMakersAddressNoTextSaysThatTheReportGoesToTheMaker)
+{
+    AppInfo::setValue("supportAddress", "");
+    open();
+    const QRegularExpression promise("à Vellmore pour|On te répond|au support|Écris-nous");
+    const auto promises = [&](QWidget* within = nullptr) { return shownNames(within).filter(promise); };
+
+    engine->crashedLastTime = true;
+    ASSERT_TRUE(waitUntil([] { return isShown("Envoyer le rapport"); }));
+    EXPECT_EQ(promises(find("Envoyer le rapport")->window()), QStringList());
+    click("Non merci");
+
+    const QDateTime then = QDateTime::currentDateTime().addSecs(-600);
+    put(crashReport("-1.crash"), "one", then);
+    ui::offerAfterCrash(*engine); // the first one found is only noted
+    put(crashReport("-2.crash"), "two", then.addSecs(60));
+    ui::offerAfterCrash(*engine);
+    ASSERT_TRUE(waitUntil([] { return isShown("Envoyer le rapport…"); }));
+    EXPECT_EQ(promises(find("Envoyer le rapport…")->window()), QStringList());
+    click("Non merci");
+
+    refuseToOpenAnything();
+    openReport();
+    type("Description du problème", "Plus de son du tout.");
+    type("Adresse du support", "moi@example.org");
+    click("Préparer l'e-mail");
+    ASSERT_TRUE(waitUntil([] { return isShown("Aucun logiciel d'e-mail n'a pu s'ouvrir*"); }));
+    EXPECT_EQ(promises(reportSheet()), QStringList());
+    click("Annuler");
+
+    openSettings("Général");
+    ASSERT_TRUE(find("À propos de Vellmore Live"));
+    EXPECT_EQ(promises(), QStringList());
+}
+
 TEST_F(Help, TheUncleanExitPromptWaitsForTheAssistantAndPrefillsTheReportOnce)
 {
     open();
@@ -335,6 +371,20 @@ TEST_F(Help, TipsStepThroughTheirElementsAndCanBeSkippedOrSeenAgain)
     EXPECT_EQ(settings().seenTips, (QStringList{"scenes", "preview", "add", "sound", "destinations", "goLive"}));
     settleViews();
     EXPECT_FALSE(isShown("Astuce*"));
+}
+
+TEST_F(Help, ThePrivacyTextSaysWhereTheSettingsKeepTheirTwoSecrets)
+{
+    AppSettings record;
+    record.remoteToken = remoteToken;
+    record.youtubeAPIKey = QStringLiteral("AIza-youtube-api-key");
+    ASSERT_TRUE(SettingsStore::save(record));
+    const QByteArray stored = readFile(AppPaths::settingsFile()).value_or("");
+    ASSERT_TRUE(stored.contains(remoteToken.toUtf8()) && stored.contains("AIza-youtube-api-key"));
+
+    const QString text = ui::textOf(ui::AboutDocument::privacy);
+    for (const char* words : {"settings.json", "copies quotidiennes", "jeton de la télécommande", "clé d'API YouTube"})
+        EXPECT_TRUE(text.contains(words)) << words;
 }
 
 TEST_F(Help, TheAboutBlockShowsTheVersionTheDocumentsAndTheGuide)
