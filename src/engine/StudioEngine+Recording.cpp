@@ -246,25 +246,41 @@ void StudioEngine::openRecordingsFolder()
 
 void StudioEngine::setVirtualCamera(bool on)
 {
-    if (on) {
-        CameraExtensionInstaller::shared().onStatus = m_lifetime.guard([this](const std::optional<QString>& text) {
-            if (text && !text->isEmpty())
-                alert = *text;
-        });
-        const VirtualCamera::State state = virtualCamera->start();
-        if (state.kind == VirtualCamera::State::Kind::unavailable) {
-            alert = state.reason;
-            return;
-        }
-        startVirtualMicrophone();
-    } else {
-        virtualCamera->stop();
-        stopVirtualMicrophone();
-    }
-    const std::optional<CanvasFormat> format = on ? std::optional(settings().virtualCameraFormat) : std::nullopt;
-    shared->update([&](Shared::State& state) { state.virtualCamera = format; });
-    isVirtualCameraOn = on;
+    if (on)
+        return switchVirtualCameraOn(true);
+    m_cameraAwaitsProgram = false;
+    virtualCamera->stop();
+    stopVirtualMicrophone();
+    shared->update([](Shared::State& state) { state.virtualCamera = std::nullopt; });
+    isVirtualCameraOn = false;
     stayAwake();
+}
+
+void StudioEngine::switchVirtualCameraOn(bool mayAwaitProgram)
+{
+    CameraExtensionInstaller& installer = CameraExtensionInstaller::shared();
+    installer.onStatus = m_lifetime.guard([this](const std::optional<QString>& text) { cameraProgramAnswered(text); });
+    const VirtualCamera::State state = virtualCamera->start();
+    if (state.kind == VirtualCamera::State::Kind::unavailable) {
+        m_cameraAwaitsProgram = mayAwaitProgram && installer.isPending();
+        if (!m_cameraAwaitsProgram)
+            alert = state.reason;
+        return;
+    }
+    startVirtualMicrophone();
+    const CanvasFormat format = settings().virtualCameraFormat;
+    shared->update([&](Shared::State& state) { state.virtualCamera = format; });
+    isVirtualCameraOn = true;
+    stayAwake();
+}
+
+void StudioEngine::cameraProgramAnswered(const std::optional<QString>& text)
+{
+    const bool wasAwaited = std::exchange(m_cameraAwaitsProgram, false);
+    if (text && !text->isEmpty())
+        alert = *text;
+    else if (wasAwaited)
+        m_lifetime.post([this] { switchVirtualCameraOn(false); }); // not from inside the installer's report
 }
 
 void StudioEngine::setVirtualCamera(CanvasFormat format)

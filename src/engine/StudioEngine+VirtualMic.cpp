@@ -6,7 +6,6 @@
 #include "base/Text.h"
 #include "engine/Dialogs.h"
 #include "recording/CameraExtensionInstaller.h"
-#include "recording/VirtualCamera.h"
 #include "recording/VirtualMic.h"
 
 namespace vellmore {
@@ -91,14 +90,20 @@ void StudioEngine::uninstallVirtualDevices()
         if (isVirtualCameraOn())
             setVirtualCamera(false);
         AudioDriverInstaller::uninstall(m_lifetime.guard([this](const std::optional<QString>& error) {
-            const QString removed = L("Caméra et micro Vellmore retirés du Mac.");
-            if (error || VirtualCamera::deviceName() != VirtualCamera::ownDeviceName) {
-                alert = error.value_or(removed); // on a failure, the camera stays
+            if (error) {
+                alert = *error; // the camera stays
                 return;
             }
+            // Its entry goes even when its program does not run, or it would come back at the next login.
             CameraExtensionInstaller& camera = CameraExtensionInstaller::shared();
-            camera.onStatus =
-                m_lifetime.guard([this, removed](const std::optional<QString>& text) { alert = text.value_or(removed); });
+            if (camera.isPending()) {
+                alert = L("Micro Vellmore retiré. La caméra démarre ou s'arrête encore : recommence dans quelques secondes "
+                          "pour la retirer.");
+                return;
+            }
+            camera.onStatus = m_lifetime.guard([this](const std::optional<QString>& text) {
+                alert = text.value_or(L("Caméra et micro Vellmore retirés du Mac."));
+            });
             camera.deactivate();
         }),
             scheduler);

@@ -463,7 +463,7 @@ public:
     void startVirtualMicrophone();
     void stopVirtualMicrophone();
 
-    // A camera that cannot start says why through `alert`.
+    // A camera that cannot start says why through `alert`. The first time, it comes on once its program has started.
     void setVirtualCamera(bool on);
     // Stores the format, and turns the camera on in it when it is off.
     void setVirtualCamera(CanvasFormat format);
@@ -679,12 +679,16 @@ private:
     // ---- Virtual camera and microphone ----
 
     void checkVirtualMicIsHeard();
+    // With `mayAwaitProgram`, a camera program that has just been started is given its few seconds to answer.
+    void switchVirtualCameraOn(bool mayAwaitProgram);
+    void cameraProgramAnswered(const std::optional<QString>& text);
     // Refuses with `refusal` during a live or a recording; otherwise asks, and acts on the first button.
     void confirmOutsideLive(const QString& refusal, const Dialogs::Question& question, std::function<void()> action);
 
     Timer m_micCheckTimer;
     bool m_micCheckWarned = false; // once per start of the microphone
     Timer m_micInstalled;
+    bool m_cameraAwaitsProgram = false;
 
     // ---- Accounts, chat and alerts ----
 

@@ -209,17 +209,13 @@ TEST(Studio, InstallsAndFeedsTheVirtualCameraAndOutlivesTheCameraProgram)
         runFor(0.5);
         run("xdotool", {"key", "Down", "Return"});
     };
-    // The first time, the camera program is installed, and the user is asked to turn the camera on again.
+    // The first time, the camera program is installed, and the camera comes on as soon as the program answers.
     turnOn();
     ASSERT_TRUE(waitUntil([] { return CameraExtensionInstaller::runningProgram() != 0; }));
     EXPECT_TRUE(readFile(QDir::homePath() + "/.config/autostart/com.vellmore.live.camera.desktop").has_value());
-    runFor(0.5);
-    run("xdotool", {"key", "Return"}); // the message
     CameraViewer viewer({1920, 1080}, 30, scratchFolder());
     const auto showsCamera = [](CameraViewer& of) { return shows(of.latest(), 960, 540, cameraColour.rgb(), 10); };
     const auto showsCard = [](CameraViewer& of) { return shows(of.latest(), 10, 10, 0xff0b0b0b, 2); };
-    ASSERT_TRUE(waitUntil([&] { return showsCard(viewer); }));
-    turnOn();
     EXPECT_TRUE(waitUntil([&] { return showsCamera(viewer); }));
 
     // The camera program killed and started again: the studio carries on, and finds it.

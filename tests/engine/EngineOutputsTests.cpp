@@ -262,6 +262,26 @@ TEST_F(EngineOutputs, FeedsTheVirtualCameraInTheChosenFormatAndSwitchesWithoutAR
     EXPECT_EQ(engine->alert(), std::nullopt);
 }
 
+TEST_F(EngineOutputs, TheFirstSwitchOnStartsTheCameraProgramAndWaitsForIt)
+{
+    CameraExtensionInstaller& installer = CameraExtensionInstaller::shared();
+    installer.setPaths({.program = CameraProgram::path(),
+        .sender = QCoreApplication::applicationFilePath(),
+        .autostartFolder = scratchFolder()});
+    ASSERT_EQ(CameraExtensionInstaller::runningProgram(), 0);
+    start();
+    engine->setVirtualCamera(true);
+    EXPECT_FALSE(engine->isVirtualCameraOn());
+    ASSERT_TRUE(waitUntil([&] { return engine->isVirtualCameraOn(); }));
+    EXPECT_EQ(engine->alert(), std::nullopt);
+    EXPECT_EQ(engine->shared->snapshot().virtualCamera, settings().virtualCameraFormat);
+    EXPECT_NE(CameraExtensionInstaller::runningProgram(), 0);
+
+    engine->setVirtualCamera(false);
+    installer.deactivate();
+    EXPECT_TRUE(waitUntil([&] { return !installer.isPending() && CameraExtensionInstaller::runningProgram() == 0; }));
+}
+
 TEST_F(EngineOutputs, SaysWhyTheVirtualCameraCannotStart)
 {
     CameraExtensionInstaller::shared().setPaths(

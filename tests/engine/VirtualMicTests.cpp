@@ -4,6 +4,7 @@
 #include "EngineFixture.h"
 #include "audio/AppNames.h"
 #include "audio/AudioDriverInstaller.h"
+#include "base/Files.h"
 #include "recording/CameraExtensionInstaller.h"
 #include "recording/VirtualCamera.h"
 #include "recording/VirtualMic.h"
@@ -118,6 +119,11 @@ TEST_F(EngineVirtualMic, InstallingAndUninstallingAskFirstAndWaitForTheRecording
     engine->uninstallVirtualDevices();
     runFor(0.3);
     EXPECT_TRUE(VirtualMic::isInstalled());
+    // The camera's entry goes too, although its program does not run now.
+    const QString cameraEntry = CameraExtensionInstaller::shared().entryPath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(cameraEntry).path()));
+    ASSERT_FALSE(writeFileAtomically(cameraEntry, "[Desktop Entry]\nExec=VellmoreCamera\n"));
+    ASSERT_EQ(CameraExtensionInstaller::runningProgram(), 0);
     dialogs.button = 0;
     engine->uninstallVirtualDevices();
     EXPECT_EQ(dialogs.questions.back().message, "Désinstaller la caméra et le micro Vellmore ?");
@@ -125,6 +131,7 @@ TEST_F(EngineVirtualMic, InstallingAndUninstallingAskFirstAndWaitForTheRecording
     ASSERT_TRUE(alertBecomes("Caméra et micro Vellmore retirés de cet ordinateur."));
     EXPECT_FALSE(VirtualMic::isInstalled());
     EXPECT_FALSE(QFile::exists(AudioDriverInstaller::dropInPath()));
+    EXPECT_FALSE(QFile::exists(cameraEntry));
 }
 
 TEST_F(EngineVirtualMic, WarnsOncePerStartWhileTheVerticalStudioRunsWithoutListening)

@@ -24,8 +24,29 @@ class VirtualCameraTest : public testing::Test {
 protected:
     ~VirtualCameraTest() override
     {
-        installer.deactivate(); // stops a program that it started
+        // Stops a program that it started.
+        EXPECT_TRUE(waitUntil([&] { return !installer.isPending(); }));
+        installer.deactivate();
+        EXPECT_TRUE(waitUntil([&] { return !installer.isPending(); }));
     }
+
+    void writeStaleEntry()
+    {
+        ASSERT_TRUE(QDir().mkpath(installer.paths().autostartFolder));
+        QFile stale(installer.entryPath());
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write("[Desktop Entry]\nExec=/old/VellmoreCamera\n");
+    }
+
+    [[nodiscard]] bool isTold()
+    {
+        return waitUntil([&] { return !statuses.empty() && !installer.isPending(); });
+    }
+    void listen()
+    {
+        installer.onStatus = [&](std::optional<QString> text) { statuses.push_back(std::move(text)); };
+    }
+    using Statuses = std::vector<std::optional<QString>>;
 
     static std::optional<QString> entry(const CameraExtensionInstaller& from)
     {
@@ -89,42 +110,73 @@ TEST_F(VirtualCameraTest, SurvivesTheCameraProgramAndFindsItsNextRun)
     EXPECT_EQ(camera.state().kind, Kind::on);
 }
 
-TEST_F(VirtualCameraTest, WithoutACameraInstallsTheProgramAndUsesItNextTime)
+TEST_F(VirtualCameraTest, WithoutACameraInstallsTheProgramAndSaysSoOnceItAnswers)
 {
-    installer.onStatus = [&](std::optional<QString> text) { statuses.push_back(std::move(text)); };
+    listen();
     const VirtualCamera::State first = camera.start();
-    EXPECT_EQ(first,
-        VirtualCamera::State::unavailable(
-            L("Installation de la caméra « Vellmore Live Camera » : si macOS le demande, autorise-la dans "
-              "Réglages Système, puis rallume la caméra virtuelle.")));
+    EXPECT_EQ(first.kind, Kind::unavailable);
     EXPECT_FALSE(first.reason.contains("macOS"));
-    EXPECT_EQ(statuses, std::vector<std::optional<QString>>{std::nullopt});
+    EXPECT_TRUE(installer.isPending());
+    EXPECT_EQ(statuses, Statuses{}) << "told once the program answers";
     const std::optional<QString> written = entry(installer);
     ASSERT_TRUE(written);
     EXPECT_TRUE(
         written->contains("Exec=\"" + CameraProgram::path() + "\" --sender \"" + QCoreApplication::applicationFilePath()));
-    ASSERT_TRUE(waitUntil([] { return CameraExtensionInstaller::runningProgram() != 0; }));
+    ASSERT_TRUE(isTold());
+    EXPECT_EQ(statuses, Statuses{std::nullopt});
     const int running = CameraExtensionInstaller::runningProgram();
-
+    ASSERT_NE(running, 0);
     EXPECT_EQ(camera.start().kind, Kind::on);
+
     // Activating again changes nothing; an entry of another copy is replaced, and so is the program.
+    statuses.clear();
     installer.activate();
+    EXPECT_EQ(statuses, Statuses{std::nullopt});
     EXPECT_EQ(CameraExtensionInstaller::runningProgram(), running);
-    QFile stale(installer.entryPath());
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    stale.write("[Desktop Entry]\nExec=/old/VellmoreCamera\n");
-    stale.close();
+    writeStaleEntry();
+    statuses.clear();
     installer.activate();
     EXPECT_EQ(entry(installer), written);
-    ASSERT_TRUE(waitUntil([] { return CameraExtensionInstaller::runningProgram() != 0; }));
+    ASSERT_TRUE(isTold());
+    EXPECT_EQ(statuses, Statuses{std::nullopt});
     EXPECT_NE(CameraExtensionInstaller::runningProgram(), running);
+    EXPECT_NE(CameraExtensionInstaller::runningProgram(), 0);
 
     camera.stop();
     statuses.clear();
     installer.deactivate();
     EXPECT_FALSE(entry(installer));
+    ASSERT_TRUE(isTold());
     EXPECT_EQ(CameraExtensionInstaller::runningProgram(), 0);
-    EXPECT_EQ(statuses, std::vector<std::optional<QString>>{std::nullopt});
+    EXPECT_EQ(statuses, Statuses{std::nullopt});
+}
+
+// A frozen program ignores the request to stop: it is killed, and the studio goes on meanwhile.
+TEST_F(VirtualCameraTest, ACopyThatWillNotStopIsEndedWhileTheStudioGoesOn)
+{
+    CameraProgram frozen;
+    ASSERT_TRUE(waitUntil([&] { return frozen.isReady(); }));
+    writeStaleEntry();
+    frozen.signal(SIGSTOP);
+    listen();
+    installer.activate();
+    EXPECT_TRUE(installer.isPending());
+    EXPECT_EQ(statuses, Statuses{});
+    ASSERT_TRUE(isTold());
+    EXPECT_EQ(statuses, Statuses{std::nullopt});
+    EXPECT_EQ(frozen.wait(), -1);
+    const int replacement = CameraExtensionInstaller::runningProgram();
+    ASSERT_NE(replacement, 0);
+    EXPECT_NE(replacement, frozen.pid());
+
+    kill(replacement, SIGSTOP);
+    statuses.clear();
+    installer.deactivate();
+    EXPECT_FALSE(entry(installer));
+    EXPECT_EQ(statuses, Statuses{});
+    ASSERT_TRUE(isTold());
+    EXPECT_EQ(statuses, Statuses{std::nullopt});
+    EXPECT_EQ(CameraExtensionInstaller::runningProgram(), 0);
 }
 
 TEST_F(VirtualCameraTest, SaysWhatIsMissingWhenNoCameraCanBeHad)
