@@ -64,6 +64,7 @@ void RenderLoop::run(std::stop_token stop)
 {
     nameThisThread("korvi.render");
     std::unique_lock lock(m_lock);
+    m_lastStart = 0; // a pause between two runs is no stall
     for (double due = hostSeconds();;) {
         const std::chrono::duration<double> wait(due - hostSeconds());
         const bool cameraDriven = m_wake.wait_for(lock, stop, wait, [this] { return m_pacer.isPending(); });
@@ -77,12 +78,15 @@ void RenderLoop::run(std::stop_token stop)
         lock.unlock();
         const Frame camera1 = m_job();
         lock.lock();
-        record(hostSeconds() - start, camera1);
+        record(start, hostSeconds() - start, camera1);
     }
 }
 
-void RenderLoop::record(double seconds, const Frame& camera1)
+void RenderLoop::record(double start, double seconds, const Frame& camera1)
 {
+    if (m_lastStart > 0)
+        m_statistics.longestGapMs = std::max(m_statistics.longestGapMs, (start - m_lastStart) * 1000);
+    m_lastStart = start;
     const std::uint64_t serial = camera1 ? camera1->serial() : 0;
     ++m_statistics.ticks;
     m_statistics.worstMs = std::max(m_statistics.worstMs, seconds * 1000);

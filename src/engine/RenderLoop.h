@@ -46,7 +46,7 @@ public:
 
 private:
     void run(std::stop_token stop);
-    void record(double seconds, const Frame& camera1);
+    void record(double start, double seconds, const Frame& camera1);
 
     const Job m_job;
     std::mutex m_lock;
@@ -55,6 +55,7 @@ private:
     FramePacer m_pacer;
     RenderStatistics m_statistics;
     std::uint64_t m_lastCameraFrame = 0;
+    double m_lastStart = 0;
     std::jthread m_thread;
 };
 

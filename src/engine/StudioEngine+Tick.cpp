@@ -7,6 +7,7 @@
 #include "capture/CameraCapture.h"
 #include "capture/ScreenCaptures.h"
 #include "engine/RenderLoop.h"
+#include "platform/desktop/MainLoopWatch.h"
 #include "platform/desktop/SystemStatus.h"
 #include "recording/Recorder.h"
 
@@ -128,6 +129,16 @@ void StudioEngine::logVideoDiagnostics()
             cameraFPS[0], camera->formatInfo(), cameraFPS[1], camera2->formatInfo(), render.ticks / seconds, render.slow,
             render.worstMs, render.repeats, appMemoryMB(), machineMemoryGB(), m_memoryPressure,
             destinations.join(", ") + recording));
+    logTimings(render);
+}
+
+// What would make the window or the picture stutter: the main thread busy for long at a stretch, a render that came late.
+void StudioEngine::logTimings(const RenderStatistics& render)
+{
+    const std::optional<double> turnMs = m_mainLoopWatch->takeLongestTurnMs();
+    appendLog("timing-debug.log",
+        formatText("| fil principal : tour le plus long %@ | rendu : %.1f ms au plus entre deux images",
+            turnMs ? formatText("%.0f ms", *turnMs) : QString("non mesuré"), render.longestGapMs));
 }
 
 void StudioEngine::updateHealth(double seconds, const RenderStatistics& render, const std::array<double, 3>& cameraFPS)

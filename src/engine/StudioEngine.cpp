@@ -16,6 +16,7 @@
 #include "engine/RenderLoop.h"
 #include "model/SettingsStore.h"
 #include "platform/desktop/AwakeActivity.h"
+#include "platform/desktop/MainLoopWatch.h"
 #include "platform/desktop/SystemStatus.h"
 #include "platform/desktop/Workspace.h"
 #include "remote/SessionGuard.h"
@@ -108,6 +109,7 @@ void StudioEngine::createComponents()
     createCaptions();
     createRemoteServices();
     systemMonitor = std::make_shared<desktop::SystemMonitor>(AppPaths::recordings());
+    m_mainLoopWatch = std::make_unique<desktop::MainLoopWatch>();
     m_renderLoop = std::make_shared<RenderLoop>([output = ProgramOutput(*this)] { return output.renderFrame(); });
     camera->setOnFrame([loop = m_renderLoop.get()] { loop->cameraFrameArrived(); });
 }

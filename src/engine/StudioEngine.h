@@ -60,6 +60,7 @@ class Watch;
 }
 namespace desktop {
 class AwakeActivity;
+class MainLoopWatch;
 class SystemMonitor;
 } // namespace desktop
 
@@ -576,11 +577,13 @@ private:
     void applySessionFrameRate(int previous);
 
     std::shared_ptr<RenderLoop> m_renderLoop;
+    std::unique_ptr<desktop::MainLoopWatch> m_mainLoopWatch;
     FrameRateGovernor m_fpsGovernor;
 
     // ---- The tick, and health ----
 
     void tick();
+    void logTimings(const RenderStatistics& render);
     void watchMachine();
     void checkBattery(int percent);
     void stopRecordingToSaveIt();

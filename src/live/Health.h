@@ -11,6 +11,7 @@ struct RenderStatistics {
     int slow = 0; // renders that took longer than a frame lasts
     int repeats = 0; // renders that found the same frame of camera 1 as the one before
     double worstMs = 0;
+    double longestGapMs = 0; // between the starts of two renders: how long the picture stood still
 };
 
 struct HealthItem {

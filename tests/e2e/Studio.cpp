@@ -4,6 +4,7 @@
 #include "accounts/Keychain.h"
 #include "base/AppInfo.h"
 #include "base/AppPaths.h"
+#include "base/Files.h"
 #include "live/LiveRecovery.h"
 #include "model/SettingsStore.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 const QString token = "testtoken234";
 constexpr quint16 port = 47800;
+constexpr int timingPeriodSeconds = 5;
 
 QString toneFile(int hertz, double amplitude)
 {
@@ -126,6 +128,37 @@ QStringList Studio::movies(const QString& pattern)
         paths << file.next();
     paths.sort();
     return paths;
+}
+
+Studio::Timings Studio::timingsSince(const QDateTime& since)
+{
+    static const QRegularExpression line(
+        R"(^(\S+ \S+) \+0000 \| fil principal : tour le plus long (\d+) ms \| rendu : ([\d.]+) ms)");
+    Timings timings;
+    for (const QString& text : QString(readFile(AppPaths::support() + "/timing-debug.log").value_or("")).split('\n')) {
+        const QRegularExpressionMatch match = line.match(text);
+        QDateTime end = QDateTime::fromString(match.captured(1), "yyyy-MM-dd HH:mm:ss");
+        end.setTimeSpec(Qt::UTC);
+        if (!match.hasMatch() || end.addSecs(-timingPeriodSeconds - 1) < since) // the stamp has no fraction of a second
+            continue;
+        if (const double turn = match.captured(2).toDouble(); !(turn <= timings.mainTurnMs))
+            timings = {turn, end, timings.renderGapMs, timings.renderGapBy};
+        if (const double gap = match.captured(3).toDouble(); !(gap <= timings.renderGapMs))
+            timings = {timings.mainTurnMs, timings.mainTurnBy, gap, end};
+    }
+    return timings;
+}
+
+Studio::Timings Studio::printTimingsSince(const QDateTime& since)
+{
+    const Timings timings = timingsSince(since);
+    const auto after = [&](const QDateTime& end) { return since.secsTo(end); };
+    std::printf("longest turn of the main thread: %.0f ms, in the 5 s before %lld s (goal: under %g)\n", timings.mainTurnMs,
+        after(timings.mainTurnBy), longestMainTurnMs);
+    std::printf("longest stall of the render thread: %.1f ms between two pictures, in the 5 s before %lld s\n",
+        timings.renderGapMs, after(timings.renderGapBy));
+    std::fflush(stdout);
+    return timings;
 }
 
 MicrophoneTone::MicrophoneTone(int hertz, double amplitude)

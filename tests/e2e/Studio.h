@@ -5,6 +5,10 @@
 #include "model/AppSettings.h"
 #include "support/RtmpServer.h"
 
+#include <QDateTime>
+
+#include <cmath>
+
 namespace vellmore::test {
 
 class Studio {
@@ -39,6 +43,19 @@ public:
     int quit();
     // The movies under the recordings folder whose name matches, such as "Replay*".
     static QStringList movies(const QString& pattern);
+
+    // What the program's timing log says of the periods that began after `since`, each figure with the end of its period.
+    // Not numbers where it says nothing.
+    struct Timings {
+        double mainTurnMs = NAN; // the longest turn of the main thread
+        QDateTime mainTurnBy;
+        double renderGapMs = NAN; // the longest that the picture stood still
+        QDateTime renderGapBy;
+    };
+    static Timings timingsSince(const QDateTime& since);
+    static constexpr double longestMainTurnMs = 100; // goal
+    // Prints them, with the goal for the main thread, and gives them.
+    static Timings printTimingsSince(const QDateTime& since);
 
 private:
     std::unique_ptr<ChildProcess> m_process;

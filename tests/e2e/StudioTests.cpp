@@ -83,12 +83,16 @@ TEST(Studio, SendsCameraScreenAndMicrophoneInBothFormats)
     desktop.setWindowFlags(Qt::WindowStaysOnTopHint);
     desktop.showFullScreen();
 
+    const QDateTime onAir = QDateTime::currentDateTimeUtc();
     studio.perform("live");
     for (const char* key : {"twitch", "tiktok"})
         EXPECT_TRUE(arrives(server, key, cameraColour)) << key;
     studio.perform("scene/2");
     for (const char* key : {"twitch", "tiktok"})
         EXPECT_TRUE(arrives(server, key, screenColour)) << key;
+    // Measured, not judged: the machine may be busy.
+    EXPECT_TRUE(waitUntil([&] { return !std::isnan(Studio::timingsSince(onAir).mainTurnMs); }, 15));
+    Studio::printTimingsSince(onAir);
     EXPECT_EQ(studio.quit(), 0);
 
     for (const auto& [key, size] : std::map<QString, QSize>{{"twitch", {1920, 1080}}, {"tiktok", {1080, 1920}}}) {

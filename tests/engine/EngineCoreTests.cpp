@@ -48,6 +48,28 @@ TEST(FramePacer, FollowsOnlyACameraAtTheOutputsPace)
         EXPECT_EQ(drivenRenders(gap), driven) << gap;
 }
 
+// A render that hangs holds the picture still; a stopped loop does not.
+TEST(RenderLoop, TellsHowLongThePictureStoodStill)
+{
+    constexpr double hangSeconds = 0.25, pauseSeconds = 0.5;
+    std::atomic<int> renders = 0;
+    RenderLoop loop([&] {
+        if (++renders == 5)
+            std::this_thread::sleep_for(std::chrono::duration<double>(hangSeconds));
+        return Frame();
+    });
+    loop.start(60);
+    ASSERT_TRUE(waitUntil([&] { return renders > 10; }));
+    loop.stop();
+    EXPECT_GE(loop.takeStatistics().longestGapMs, 1000 * hangSeconds);
+
+    runFor(pauseSeconds);
+    loop.start(60);
+    ASSERT_TRUE(waitUntil([&] { return renders > 20; }));
+    loop.stop();
+    EXPECT_LT(loop.takeStatistics().longestGapMs, 1000 * pauseSeconds);
+}
+
 TEST(RunningMedia, ReachesIntoNestedScenesAsDeepAsTheyAreDrawn)
 {
     AppSettings settings;

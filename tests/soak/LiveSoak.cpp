@@ -187,9 +187,17 @@ protected:
         const Calm& calm = calms.emplace_back(Calm{server.recordedSeconds(untouched), ProcessUsage::of(pid)});
         for (const QString& key : {untouched, troubled, portrait})
             EXPECT_TRUE(server.isPublishing(key)) << key;
-        std::printf("minute %2zu: %4.0f s on air, %4.0f MB, %3d threads, %3d descriptors, %5.0f s of CPU\n", calms.size() - 1,
-            calm.end, calm.usage.residentMB, calm.usage.threads, calm.usage.descriptors, calm.usage.cpuSeconds);
+        const Studio::Timings timings = Studio::timingsSince(std::exchange(m_roundBegan, QDateTime::currentDateTimeUtc()));
+        std::printf("minute %2zu: %4.0f s on air, %4.0f MB, %3d threads, %3d descriptors, %5.0f s of CPU; longest turn %3.0f ms,"
+                    " stall %3.0f ms\n",
+            calms.size() - 1, calm.end, calm.usage.residentMB, calm.usage.threads, calm.usage.descriptors, calm.usage.cpuSeconds,
+            timings.mainTurnMs, timings.renderGapMs);
         std::fflush(stdout);
+    }
+
+    void judgeTimings(const QDateTime& onAir) const
+    {
+        EXPECT_LT(Studio::printTimingsSince(onAir).mainTurnMs, Studio::longestMainTurnMs);
     }
 
     void judgeFrames(const QString& stream) const
@@ -249,6 +257,7 @@ protected:
 private:
     MediaServices m_services;
     int m_switches = 0;
+    QDateTime m_roundBegan = QDateTime::currentDateTimeUtc();
 };
 
 } // namespace
@@ -257,6 +266,7 @@ TEST_F(Live, SurvivesWhatGoesWrongAroundIt)
 {
     Studio studio(settings());
     const qint64 pid = studio.process().pid();
+    const QDateTime onAir = QDateTime::currentDateTimeUtc();
     Studio::perform("live");
     Studio::perform("replay");
     ASSERT_TRUE(waitUntil([&] { return server.recordedSeconds(untouched) > 1; }));
@@ -280,6 +290,7 @@ TEST_F(Live, SurvivesWhatGoesWrongAroundIt)
     judgeFrames(server.recordings(untouched).first());
     judgeOffsets(server.recordings(untouched).first());
     judgeGrowth();
+    judgeTimings(onAir);
 }
 
 } // namespace vellmore::test
