@@ -20,6 +20,7 @@
 #include "platform/desktop/SystemStatus.h"
 #include "platform/desktop/Workspace.h"
 #include "remote/SessionGuard.h"
+#include "scenes/MediaFiles.h"
 
 #include <QFileInfo>
 
@@ -63,7 +64,7 @@ StudioEngine::StudioEngine(Scheduler& scheduler)
     m_settings = std::move(opened.settings);
     m_settingsSetAside = std::move(opened.setAside);
     editingSceneID = liveScene().id;
-    SettingsStore::snapshotDaily();
+    discardMediaOf(SettingsStore::snapshotDaily());
 
     setUpCompositor();
     wireSound();
@@ -138,6 +139,18 @@ void StudioEngine::deferredStartUp()
         assignStartingCameras();
         showOnboarding = true;
     }
+}
+
+// A daily copy that goes may have been the last to name some media.
+void StudioEngine::discardMediaOf(const std::vector<AppSettings>& copiesGone)
+{
+    std::set<QString> files;
+    for (const AppSettings& copy : copiesGone) {
+        files.merge(MediaFiles::usedBy(copy.scenes));
+        files.merge(MediaFiles::usedBy(copy.sceneTemplates));
+    }
+    if (!files.empty())
+        m_fileQueue.post([files, record = settings()] { MediaFiles::deleteUnused(files, record); });
 }
 
 // Once: the next save writes the settings whole again.

@@ -517,6 +517,7 @@ private:
     void setUpCompositor();
     void deferredStartUp();
     void tellOfSettingsSetAside();
+    void discardMediaOf(const std::vector<AppSettings>& copiesGone);
     // Call after each change of isLive, isRecording or isVirtualCameraOn.
     void stayAwake();
     void stopPictureAndSound();

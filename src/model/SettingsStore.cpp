@@ -106,18 +106,23 @@ QString historyFolder()
     return AppPaths::supportFolder(L("Historique des réglages"));
 }
 
-void snapshotDaily(QDate today)
+std::vector<AppSettings> snapshotDaily(QDate today)
 {
     const std::optional<QByteArray> bytes = readFile(AppPaths::settingsFile());
     if (!bytes)
-        return;
+        return {};
     const QString copy = historyFolder() + "/réglages " + today.toString(Qt::ISODate) + ".json";
     if (!QFile::exists(copy))
         writeFileAtomically(copy, *bytes, FileAccess::ownerOnly);
 
     const std::vector<HistoryEntry> entries = history();
-    for (std::size_t index = keptCopies; index < entries.size(); ++index)
-        QFile::remove(entries[index].path);
+    std::vector<AppSettings> gone;
+    for (std::size_t index = keptCopies; index < entries.size(); ++index) {
+        std::optional<AppSettings> settings = load(entries[index].path);
+        if (QFile::remove(entries[index].path) && settings)
+            gone.push_back(std::move(*settings));
+    }
+    return gone;
 }
 
 std::vector<HistoryEntry> history()

@@ -36,8 +36,9 @@ bool save(const AppSettings& settings);
 Failure saveOrSayWhy(const AppSettings& settings);
 
 QString historyFolder();
-// Takes that day's copy unless it exists, and keeps the 21 newest.
-void snapshotDaily(QDate today = QDate::currentDate());
+// Takes that day's copy unless it exists, and keeps the 21 newest. Gives the records of those that went, whose media
+// nothing may name any more.
+std::vector<AppSettings> snapshotDaily(QDate today = QDate::currentDate());
 // Newest first.
 std::vector<HistoryEntry> history();
 

@@ -271,6 +271,34 @@ TEST_F(SceneEditing, GoingBackToYesterdaysCopyBringsBackItsPicturesAndVideos)
     EXPECT_TRUE(waitUntil([&] { return onAirAt(0.5, 0.1) == Qt::green; }));
 }
 
+TEST_F(SceneEditing, MediaThatOnlyAnOutdatedDailyCopyNamedGoesToTheTrashWithIt)
+{
+    stop();
+    const auto naming = [](const QStringList& files) {
+        AppSettings settings = quietSettings();
+        settings.sceneTemplates.emplace_back();
+        for (const QString& file : files) {
+            settings.sceneTemplates[0].vertical.overlays.push_back({.file = file});
+            writeFileAtomically(safeFile(AppPaths::overlays(), file), "picture");
+        }
+        return encodeSettings(settings).value();
+    };
+    const QDateTime longAgo = QDateTime::currentDateTime().addDays(-30);
+    for (int day = 0; day < 21; ++day) {
+        const QString copy =
+            SettingsStore::historyFolder() + "/réglages " + QDate(2024, 3, 1).addDays(day).toString(Qt::ISODate) + ".json";
+        writeFileAtomically(copy, day == 0 ? naming({"ancien.png", "gardé.png"}) : naming({"gardé.png"}));
+        QFile file(copy);
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(longAgo.addDays(day), QFileDevice::FileModificationTime);
+    }
+
+    startOnFile(clock, encodeSettings(quietSettings()).value());
+    EXPECT_TRUE(waitUntil([&] { return isTrashed({.file = "ancien.png"}); }));
+    EXPECT_TRUE(isStored({.file = "gardé.png"}));
+    EXPECT_EQ(SettingsStore::history().size(), 21u);
+}
+
 TEST_F(SceneEditing, AChosenStingerBecomesTheTransitionAndCutsAtItsMiddle)
 {
     dialogs.files = {folder + "/absent.mov"};
