@@ -1,5 +1,8 @@
 #include "remote/PhoneRemotePage.h"
 
+#include "base/Json.h"
+#include "model/StudioAction.h"
+
 namespace vellmore::PhoneRemotePage {
 
 const char* const manifest = R"json({
@@ -13,7 +16,12 @@ const char* const manifest = R"json({
   "icons": [{"src": "icon.png", "sizes": "512x512", "type": "image/png", "purpose": "any"}]
 })json";
 
-const char* const html = R"html(<!doctype html>
+namespace {
+
+// Where the studio's own facts go into the page's script.
+constexpr const char* studioFacts = "/* studio facts */";
+
+const char* const page = R"html(<!doctype html>
 <html lang="fr">
 <head>
 <meta charset="utf-8">
@@ -72,29 +80,30 @@ button.active, #status.on, #live.on { background: var(--live); border-color: var
 
 <h2>Micro et son</h2>
 <div class="grid">
-  <button data-path="discord" class="discord">Micro Discord</button>
-  <button data-path="mic">Micro partout</button>
-  <button data-path="mute">Son du live</button>
-  <button data-path="replay">Sauver le replay</button>
+  <button data-action="discordMic" class="discord">Micro Discord</button>
+  <button data-action="micEverywhere">Micro partout</button>
+  <button data-action="muteLive">Son du live</button>
+  <button data-action="replay">Sauver le replay</button>
 </div>
 
 <h2>Enregistrement</h2>
 <div class="grid">
-  <button data-path="record">REC</button>
-  <button data-path="fullscreen">Plein écran</button>
+  <button data-action="record">REC</button>
+  <button data-action="fullscreen">Plein écran</button>
 </div>
 
 <h2>Match <span id="score"></span></h2>
 <div class="grid">
-  <button data-path="score/home">+1 Joueur 1</button>
-  <button data-path="score/away">+1 Joueur 2</button>
+  <button data-action="scoreHome">+1 Joueur 1</button>
+  <button data-action="scoreAway">+1 Joueur 2</button>
 </div>
 
 <div id="error" role="alert"></div>
 
 <script>
 "use strict";
-const POLL_MS = 2000, HOLD_MS = 1000, AFTER_ACTION_MS = 250, AFTER_LIVE_MS = 400, VIBRATION_MS = 60, MAX_SCENES = 9;
+/* studio facts */
+const POLL_MS = 2000, AFTER_ACTION_MS = 250, AFTER_LIVE_MS = 400, VIBRATION_MS = 60;
 const NO_ANSWER = "Vellmore Live ne répond pas : même Wi-Fi ? app ouverte ?";
 const ENGLISH = new Map([
   ["Lancer le live", "Go live"],
@@ -123,11 +132,12 @@ const translated = text => (!french && ENGLISH.get(text)) || text;
 const directory = location.pathname.endsWith("/") ? location.pathname : location.pathname + "/";
 const request = path => fetch(directory + path);
 const byId = id => document.getElementById(id);
-const buttonFor = path => document.querySelector(`[data-path="${path}"]`);
+const buttonFor = action => document.querySelector(`[data-action="${action}"]`);
 const showNoAnswer = () => { byId("error").textContent = translated(NO_ANSWER); };
 
-function bindAction(button, path) {
-  button.addEventListener("click", () => request(path).then(() => setTimeout(refresh, AFTER_ACTION_MS), showNoAnswer));
+function bindAction(button, action) {
+  button.addEventListener("click",
+    () => request(ACTIONS[action]).then(() => setTimeout(refresh, AFTER_ACTION_MS), showNoAnswer));
 }
 
 let shownScenes = "";
@@ -135,19 +145,19 @@ function showScenes(names, active) {
   const grid = byId("scenes");
   if (JSON.stringify(names) !== shownScenes) {
     shownScenes = JSON.stringify(names);
-    grid.replaceChildren(...names.slice(0, MAX_SCENES).map((name, index) => {
+    grid.replaceChildren(...names.slice(0, SCENE_ACTIONS).map((name, index) => {
       const button = document.createElement("button");
       button.textContent = name;
-      bindAction(button, "scene/" + (index + 1));
+      bindAction(button, "scene" + (index + 1));
       return button;
     }));
   }
   [...grid.children].forEach((button, index) => button.classList.toggle("active", index === active));
 }
 
-function showMute(path, muted, mutedText, text) {
-  buttonFor(path).classList.toggle("muted", muted);
-  buttonFor(path).textContent = translated(muted ? mutedText : text);
+function showMute(action, muted, mutedText, text) {
+  buttonFor(action).classList.toggle("muted", muted);
+  buttonFor(action).textContent = translated(muted ? mutedText : text);
 }
 
 function showState(state) {
@@ -157,9 +167,9 @@ function showState(state) {
   byId("liveLabel").textContent = translated(state.live ? "Arrêter le live" : "Lancer le live");
   byId("status").textContent = translated(state.live ? "EN DIRECT" : state.recording ? "REC" : "Prêt");
   byId("status").classList.toggle("on", state.live || state.recording);
-  showMute("discord", state.discordMuted, "Discord : muet", "Micro Discord");
-  showMute("mic", state.micMuted, "Micro coupé", "Micro partout");
-  showMute("mute", state.liveMuted, "Son coupé", "Son du live");
+  showMute("discordMic", state.discordMuted, "Discord : muet", "Micro Discord");
+  showMute("micEverywhere", state.micMuted, "Micro coupé", "Micro partout");
+  showMute("muteLive", state.liveMuted, "Son coupé", "Son du live");
   buttonFor("record").classList.toggle("active", state.recording);
   byId("score").textContent = "· " + state.score;
 }
@@ -194,7 +204,7 @@ function startHold(event) {
 async function toggleLive() {
   navigator.vibrate?.(VIBRATION_MS);
   try {
-    const answer = await request("live");
+    const answer = await request(ACTIONS.toggleLive);
     if (!answer.ok)
       byId("error").textContent = await answer.text();
     setTimeout(refresh, AFTER_LIVE_MS);
@@ -208,8 +218,8 @@ for (const label of document.querySelectorAll("h2, button, span, #hint")) {
   if (label.firstChild?.nodeType === Node.TEXT_NODE)
     label.firstChild.data = translated(label.firstChild.data);
 }
-for (const button of document.querySelectorAll("[data-path]"))
-  bindAction(button, button.dataset.path);
+for (const button of document.querySelectorAll("[data-action]"))
+  bindAction(button, button.dataset.action);
 byId("live").addEventListener("pointerdown", startHold);
 for (const end of ["pointerup", "pointerleave", "pointercancel"])
   byId("live").addEventListener(end, stopHold);
@@ -222,5 +232,22 @@ setInterval(refresh, POLL_MS);
 </body>
 </html>
 )html";
+
+QByteArray factsScript()
+{
+    Json paths = Json::object();
+    for (const StudioActionFacts& facts : studioActions)
+        paths[facts.name] = facts.path;
+    return "const ACTIONS = " + dumpJson(paths) + ", SCENE_ACTIONS = " + QByteArray::number(sceneActionCount)
+        + ", HOLD_MS = " + QByteArray::number(liveHoldMilliseconds) + ";";
+}
+
+} // namespace
+
+const QByteArray& html()
+{
+    static const QByteArray written = QByteArray(page).replace(studioFacts, factsScript());
+    return written;
+}
 
 } // namespace vellmore::PhoneRemotePage

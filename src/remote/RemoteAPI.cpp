@@ -190,7 +190,7 @@ void RemoteAPI::countFailure()
 RemoteAPI::Response RemoteAPI::route(const QString& route, bool phone) const
 {
     if (route.isEmpty())
-        return phone ? Response{statusOK, PhoneRemotePage::html, "text/html"} : Response{statusOK, actionList()};
+        return phone ? Response{statusOK, PhoneRemotePage::html(), "text/html"} : Response{statusOK, actionList()};
     if (route == "state")
         return {statusOK, stateDocument(m_studio.state()), "application/json"};
     if (route == "manifest.json")

@@ -7,6 +7,7 @@
 #include "base/Files.h"
 #include "live/LiveRecovery.h"
 #include "model/SettingsStore.h"
+#include "remote/RemoteAPI.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -18,7 +19,7 @@ namespace vellmore::test {
 namespace {
 
 const QString token = "testtoken234";
-constexpr quint16 port = 47800;
+constexpr quint16 port = RemoteAPI::port;
 constexpr int timingPeriodSeconds = 5;
 
 QString toneFile(int hertz, double amplitude)

@@ -142,3 +142,22 @@ TEST_F(PhonePage, OpenedWithoutTheFinalSlashKeepsItsLinksUnderTheToken)
         remote.handleRequest("/guess", true);
     EXPECT_EQ(remote.handleRequest("/secret/state", true).status, 200) << "the page's own requests are no guesses";
 }
+
+TEST_F(PhonePage, EachOfItsButtonsRunsTheActionThatItShows)
+{
+    status.scenes = QString("A B C D E F G H I J K").split(' ');
+    Phone phone("http://127.0.0.1:47801/secret/", "fr-FR");
+    ASSERT_TRUE(phone.comesToShow("Prêt"));
+    phone.evaluate("document.querySelectorAll('button:not(#live)').forEach(button => button.click())");
+    phone.pressLiveButton(liveHoldMilliseconds);
+
+    QStringList offered{
+        "discordMic", "micEverywhere", "muteLive", "replay", "record", "fullscreen", "scoreHome", "scoreAway", "live"};
+    for (int scene = 1; scene <= sceneActionCount; ++scene)
+        offered << "scene" + QString::number(scene);
+    ASSERT_TRUE(waitUntil([&] { return done.size() >= offered.size(); })) << done.join(' ');
+    runFor(0.5);
+    done.sort();
+    offered.sort();
+    EXPECT_EQ(done, offered);
+}
