@@ -5,11 +5,10 @@ const fs = require("fs");
 const path = require("path");
 const deck = require("./deck.js");
 const studio = require("./studio.js");
+const { HOLD_MS, IDLE, KINDS } = require("./keys.js");
 
 const POLL_MS = 500;
-const HOLD_MS = 1000;
-const IDLE = "#1c1c1b", GREEN = "#1d8f68", RED = "#e24b4a", AMBER = "#ba7517";
-const INK = "#f1efe8", FAINT_INK = "#5f5e5a";
+const AMBER = "#ba7517", INK = "#f1efe8", FAINT_INK = "#5f5e5a";
 const TITLE_COLUMNS = 10;
 
 // At most two lines fit under the icon.
@@ -20,27 +19,6 @@ function wrap(text) {
     else lines.push([lines.pop(), word].filter(Boolean).join(" "));
   }
   return lines.map((line) => ([...line].length > TITLE_COLUMNS ? [...line].slice(0, TITLE_COLUMNS - 1).join("") + "…" : line)).join("\n");
-}
-
-// `look` gives [title, colour], or nothing when the key has no use at present.
-const toggle = (route, flag, titleOff, titleOn) => ({
-  route,
-  icon: route,
-  look: (state) => (state[flag] ? [titleOn, RED] : [titleOff, IDLE]),
-});
-const KINDS = {
-  live: { ...toggle("live", "live", "Live", "En direct"), mustBeHeld: true },
-  mic: toggle("mic", "micMuted", "Micro", "Micro coupé"),
-  record: toggle("record", "recording", "REC", "REC en cours"),
-  mute: toggle("mute", "liveMuted", "Son", "Son coupé"),
-  replay: { route: "replay", icon: "replay", look: () => ["Replay", IDLE] },
-};
-for (let index = 0; index < 9; ++index) {
-  KINDS[`scene${index + 1}`] = {
-    route: `scene/${index + 1}`,
-    icon: "scene",
-    look: (state) => (index < state.scenes.length ? [state.scenes[index], state.active === index ? GREEN : IDLE] : null),
-  };
 }
 
 const keys = new Map(); // those on show, by the deck's context

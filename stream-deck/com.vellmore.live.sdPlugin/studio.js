@@ -42,6 +42,8 @@ exports.request = function (route) {
   });
 };
 
+exports.PORT = PORT;
+
 exports.state = async function () {
   try {
     return JSON.parse(await exports.request("state"));
