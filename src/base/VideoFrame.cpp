@@ -89,9 +89,9 @@ void trimPooledBytes()
     pool().trim();
 }
 
-VideoFrame::VideoFrame(QSize size, std::shared_ptr<std::uint8_t> pixels, std::shared_ptr<Derived> derived)
+VideoFrame::VideoFrame(QSize size, std::uint64_t serial, std::shared_ptr<std::uint8_t> pixels, std::shared_ptr<Derived> derived)
     : m_size(size)
-    , m_serial(++lastSerial)
+    , m_serial(serial)
     , m_pixels(pixels ? std::move(pixels) : pooledBytes(std::size_t(stride()) * height()))
     , m_derived(std::move(derived))
 {
@@ -101,12 +101,12 @@ std::shared_ptr<VideoFrame> VideoFrame::make(int width, int height)
 {
     if (std::min(width, height) <= 0 || std::max(width, height) > largestSide)
         return nullptr;
-    return std::shared_ptr<VideoFrame>(new VideoFrame({width, height}, nullptr, std::make_shared<Derived>()));
+    return std::shared_ptr<VideoFrame>(new VideoFrame({width, height}, ++lastSerial, nullptr, std::make_shared<Derived>()));
 }
 
 std::shared_ptr<VideoFrame> VideoFrame::withSamePixels() const
 {
-    const std::shared_ptr<VideoFrame> frame(new VideoFrame(m_size, m_pixels, m_derived));
+    const std::shared_ptr<VideoFrame> frame(new VideoFrame(m_size, m_serial, m_pixels, m_derived));
     frame->opaque = opaque;
     return frame;
 }

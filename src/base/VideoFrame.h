@@ -25,7 +25,7 @@ public:
     // The pixels are not cleared. Null for a size that is empty or beyond `largestSide`.
     static std::shared_ptr<VideoFrame> make(int width, int height);
     // Another frame that shows the same pixels, with the work derived from them: for a picture that has not changed. It has
-    // its own serial and time and flags; the pixels, shared by both, must not be written.
+    // the same serial, and its own time and flags; the pixels, shared by both, must not be written.
     std::shared_ptr<VideoFrame> withSamePixels() const;
 
     int width() const { return m_size.width(); }
@@ -36,7 +36,8 @@ public:
     const std::uint8_t* data() const { return m_pixels.get(); }
     std::uint8_t* row(int y) { return data() + std::ptrdiff_t(y) * stride(); }
     const std::uint8_t* row(int y) const { return data() + std::ptrdiff_t(y) * stride(); }
-    // Different for every frame ever made, unlike its address: the key for caches.
+    // Different for every picture ever made, unlike its address, and shared only by frames with the same pixels: the key for
+    // caches, and how a viewer knows that there is nothing new to show.
     std::uint64_t serial() const { return m_serial; }
 
     // Work on this frame that several readers need alike, such as its conversion for the encoders: the first to ask for
@@ -53,7 +54,7 @@ private:
     };
 
     // New pixels when `pixels` is null.
-    VideoFrame(QSize size, std::shared_ptr<std::uint8_t> pixels, std::shared_ptr<Derived> derived);
+    VideoFrame(QSize size, std::uint64_t serial, std::shared_ptr<std::uint8_t> pixels, std::shared_ptr<Derived> derived);
 
     QSize m_size;
     std::uint64_t m_serial;

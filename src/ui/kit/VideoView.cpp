@@ -30,8 +30,10 @@ public:
     {
         // Spares the panels behind it thirty repaints a second; in return it paints its corners itself.
         setAttribute(Qt::WA_OpaquePaintEvent);
+        // A still scene sends its frame again and again, with the same pixels and serial: nothing to scale or paint.
         observe(this, [this] {
-            if (m_isShown() && m_layer.frame())
+            const Frame& frame = m_layer.frame();
+            if (m_isShown() && frame && frame->serial() != std::exchange(m_arrivedSerial, frame->serial()))
                 update();
         });
     }
@@ -46,6 +48,7 @@ private:
     {
         m_isShown = false;
         m_picture = {};
+        m_arrivedSerial = 0;
     }
 
     /// Scales each frame once, however often a handle above it is repainted.
@@ -109,7 +112,8 @@ private:
     Published<bool> m_isShown = false;
     QImage m_picture;
     QSize m_sourceSize;
-    std::uint64_t m_serial = 0;
+    std::uint64_t m_serial = 0; // of the picture scaled
+    std::uint64_t m_arrivedSerial = 0; // of the last frame that asked for a repaint
 };
 
 } // namespace

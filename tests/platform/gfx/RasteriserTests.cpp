@@ -256,7 +256,7 @@ TEST(RecentFrames, DrawsAgainWhateverChangesThePixels)
     first->time = 10;
     const auto again = recent.render(scene(camera, still, 0.6, {5, 7}, mask, cube), size);
     EXPECT_NE(again, first);
-    EXPECT_NE(again->serial(), first->serial());
+    EXPECT_EQ(again->serial(), first->serial());
     EXPECT_EQ(again->data(), first->data());
     EXPECT_EQ(again->time, 0);
     EXPECT_EQ(first->time, 10);

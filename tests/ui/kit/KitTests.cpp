@@ -258,6 +258,43 @@ TEST(Video, ShowsTheWholePictureOnBlack)
     EXPECT_EQ(picture.pixelColor(50, 45), Qt::black);
 }
 
+// Counts the paint events of a window's widgets.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget& window)
+    {
+        for (QWidget* widget : window.findChildren<QWidget*>())
+            widget->installEventFilter(this);
+    }
+    int count = 0;
+
+private:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+TEST(Video, RepaintsOnlyForNewPixels)
+{
+    DisplayLayer layer;
+    ViewWindow window([&] { return PreviewLayerView(layer); }, {160, 90});
+    const auto frame = VideoFrame::make(320, 180);
+    std::fill_n(frame->data(), frame->stride() * frame->height(), 0xff);
+    layer.enqueue(frame);
+    settleViews();
+    const PaintCounter paints(window);
+    for (int tick = 0; tick < 3; ++tick) {
+        // What a still scene sends at each tick: a frame of its own, with the pixels of the one before.
+        layer.enqueue(frame->withSamePixels());
+        runFor(0.05);
+    }
+    EXPECT_EQ(paints.count, 0);
+    layer.enqueue(VideoFrame::make(320, 180));
+    EXPECT_TRUE(waitUntil([&] { return paints.count > 0; }));
+}
+
 TEST(Symbols, EveryNameInTheSourcesHasADrawing)
 {
     const QStringList known = symbolNames();
