@@ -7,17 +7,28 @@
 #include "base/Memory.h"
 #include "base/Termination.h"
 #include "platform/desktop/SingleInstance.h"
-#include "platform/web/WebPage.h"
 #include "ui/help/ProblemReport.h"
 
 #include <QApplication>
+
+namespace {
+
+// Nothing in the studio draws with OpenGL, web pages included: they are composed in software. Left alone, the browser
+// engine would still make a context at start, which brings the software renderer and its threads into every launch.
+void drawWithoutOpenGL()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
+
+} // namespace
 
 int main(int count, char** arguments)
 {
     using namespace vellmore;
 
     giveLargeBlocksBackWhenFreed();
-    prepareWebEngine();
+    drawWithoutOpenGL();
     QApplication::setApplicationName("vellmore-live");
     QApplication::setApplicationVersion(AppInfo::version());
     QApplication::setDesktopFileName("com.vellmore.live");

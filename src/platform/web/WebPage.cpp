@@ -123,12 +123,6 @@ void restrict(QWebEnginePage& page, bool playsMedia)
 
 } // namespace
 
-void prepareWebEngine()
-{
-    configureEngine();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-}
-
 struct WebPage::Parts {
     QWebEngineProfile profile; // nameless, so kept in memory; it cancels the downloads that nobody accepts
     SilentPage page{&profile};

@@ -9,9 +9,6 @@
 
 namespace vellmore {
 
-// main() calls this before the QApplication exists.
-void prepareWebEngine();
-
 class WebPage {
 public:
     struct Options {

@@ -100,7 +100,7 @@ int main(int count, char** arguments)
         isolate(home.path());
 
     testing::InitGoogleTest(&count, arguments);
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qputenv("QT_XCB_GL_INTEGRATION", "none"); // as in the studio, which draws nothing with OpenGL
     const QApplication application(count, arguments);
     QApplication::setQuitOnLastWindowClosed(false);
     const int status = RUN_ALL_TESTS();
