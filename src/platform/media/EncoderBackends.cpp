@@ -25,6 +25,17 @@ namespace {
 // Costs are counted in multiples of 1080p at 30 frames a second.
 constexpr double referencePixelRate = 1920.0 * 1080 * 30;
 constexpr double softwareHevcCores = 3.3;
+// What x264 takes at that rate: veryfast at a live's 6 Mbit/s, and superfast at a recording's 25.
+constexpr double liveH264Cores = 0.65;
+constexpr double recordingH264Cores = 0.8;
+// A clip being shared is encoded as fast as the machine lets it.
+constexpr double sharingThreads = 3;
+// Real-time encoders get frame threads for about twice the work that is expected, so that a harder scene or a busy moment does
+// not hold them up. Each thread holds frames of its own, some 20 MB at 1080p.
+constexpr double threadHeadroom = 2;
+// Frames that x264 looks ahead for its rate control at a live's rate. At 1080p ten gave the same picture and rate as
+// five, and each costs a frame's worth of memory.
+constexpr int liveLookahead = 5;
 // Software HEVC may take this much of the idle cores; the rest is for the compositor, a live and the user's programs.
 constexpr double softwareHevcShare = 0.5;
 // Above 1080p60 the software encoders take their next faster preset.
@@ -35,11 +46,23 @@ double loadOf(const VideoEncoding& encoding)
     return double(encoding.size.width()) * encoding.size.height() * encoding.fps / referencePixelRate;
 }
 
+double threadsPerReference(const VideoEncoding& encoding)
+{
+    if (encoding.codec == VideoCodec::hevc)
+        return softwareHevcCores * threadHeadroom;
+    switch (encoding.purpose) {
+    case EncodingPurpose::live: return liveH264Cores * threadHeadroom;
+    case EncodingPurpose::recording: return recordingH264Cores * threadHeadroom;
+    case EncodingPurpose::sharing: break;
+    }
+    return sharingThreads;
+}
+
 // Several encoders run side by side, so each gets threads for its own work rather than for the whole machine.
 int threadsFor(const VideoEncoding& encoding)
 {
-    const double perReference = encoding.codec == VideoCodec::hevc ? 2 * softwareHevcCores : 3;
-    return std::clamp(int(std::lround(loadOf(encoding) * perReference)), 2, std::max(2, QThread::idealThreadCount()));
+    const int wanted = int(std::lround(loadOf(encoding) * threadsPerReference(encoding)));
+    return std::clamp(wanted, 2, std::max(2, QThread::idealThreadCount()));
 }
 
 const char* encoderName(VideoCodec codec, EncoderBackend backend)
@@ -62,6 +85,7 @@ void configureX264(AVCodecContext& encoder, const VideoEncoding& encoding, Optio
     case EncodingPurpose::live:
         options.set("preset", heavy ? "superfast" : "veryfast");
         parameters += ":filler=1"; // unlike nal-hrd, this lets the rate change
+        parameters += ":rc-lookahead=" + std::to_string(liveLookahead);
         break;
     case EncodingPurpose::recording: options.set("preset", heavy ? "ultrafast" : "superfast"); break;
     case EncodingPurpose::sharing:
