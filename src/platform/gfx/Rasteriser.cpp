@@ -387,6 +387,33 @@ std::vector<LayerRecipe> recipeOf(const Picture& picture)
     return recipe;
 }
 
+/// The frame that the steps show as it is, all over the output: one opaque video frame laid pixel for pixel on top.
+Frame shownAsItIs(const std::vector<Step>& steps, const QRect& bounds)
+{
+    if (steps.empty())
+        return nullptr;
+    const Step& top = steps.back();
+    const bool coversAll = top.area == bounds && top.solid && top.sampler;
+    return coversAll ? top.sampler->copiedWhole() : nullptr;
+}
+
+std::shared_ptr<VideoFrame> rasterise(std::vector<Step> steps, QSize size)
+{
+    const std::shared_ptr<VideoFrame> frame = VideoFrame::make(size.width(), size.height());
+    if (!frame)
+        return nullptr;
+    const QRect bounds(QPoint(), size);
+    frame->opaque = covers(steps, bounds);
+    shareWork(steps);
+
+    const int bandHeight = std::max(1, pixelsPerBand / size.width());
+    inParallel((size.height() + bandHeight - 1) / bandHeight, [&](int band) {
+        for (int y = band * bandHeight; y < std::min((band + 1) * bandHeight, size.height()); ++y)
+            flatten(steps, y, {0, size.width()}, reinterpret_cast<uint32_t*>(frame->row(y)));
+    });
+    return frame;
+}
+
 } // namespace
 
 struct RecentFrames::Rendering {
@@ -410,7 +437,13 @@ std::shared_ptr<VideoFrame> RecentFrames::render(const Picture& picture, QSize s
             return m_renderings.front().frame->withSamePixels();
         }
     }
-    const std::shared_ptr<VideoFrame> frame = gfx::render(picture, size);
+    if (size.isEmpty())
+        return nullptr;
+    std::vector<Step> steps = plan(picture, {}, QRect(QPoint(), size));
+    // A camera that fills the program is passed on rather than copied.
+    if (const Frame shown = shownAsItIs(steps, QRect(QPoint(), size)))
+        return shown->withSamePixels();
+    const std::shared_ptr<VideoFrame> frame = rasterise(std::move(steps), size);
     if (!frame)
         return nullptr;
     // A frame of its own, since the caller may still set the time of the one that it is given.
@@ -424,20 +457,9 @@ std::shared_ptr<VideoFrame> RecentFrames::render(const Picture& picture, QSize s
 
 std::shared_ptr<VideoFrame> render(const Picture& picture, QSize size)
 {
-    const std::shared_ptr<VideoFrame> frame = VideoFrame::make(size.width(), size.height());
-    if (!frame)
+    if (size.isEmpty())
         return nullptr;
-    const QRect bounds(QPoint(), size);
-    std::vector<Step> steps = plan(picture, {}, bounds);
-    frame->opaque = covers(steps, bounds);
-    shareWork(steps);
-
-    const int bandHeight = std::max(1, pixelsPerBand / size.width());
-    inParallel((size.height() + bandHeight - 1) / bandHeight, [&](int band) {
-        for (int y = band * bandHeight; y < std::min((band + 1) * bandHeight, size.height()); ++y)
-            flatten(steps, y, {0, size.width()}, reinterpret_cast<uint32_t*>(frame->row(y)));
-    });
-    return frame;
+    return rasterise(plan(picture, {}, QRect(QPoint(), size)), size);
 }
 
 } // namespace vellmore::gfx

@@ -13,7 +13,9 @@ std::shared_ptr<VideoFrame> render(const Picture& picture, QSize size);
 
 /// Renders as `render` does, but a picture that shows exactly what one of the last few showed at the same size (the same
 /// bitmaps and colours, placed, clipped, graded and faded alike) gets those pixels again, in a frame of its own. It holds
-/// on to those few frames, but to nothing that they were drawn from. Any thread.
+/// on to those few frames, but to nothing that they were drawn from. A picture whose top layer is an opaque video frame
+/// laid pixel for pixel over all of it gets that frame's pixels. The pixels of what it returns must not be written. Any
+/// thread.
 class RecentFrames {
 public:
     RecentFrames();

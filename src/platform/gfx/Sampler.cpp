@@ -58,6 +58,14 @@ void Sampler::tabulateColumns(bool mirrored)
     }
 }
 
+Frame Sampler::copiedWhole() const
+{
+    // An opaque frame's alpha is 255 already, so the copy would change nothing.
+    const Frame& frame = m_bitmap->frame();
+    const bool whole = m_pixelForPixel && m_target == QRectF(m_area) && frame && frame->size() == m_area.size();
+    return whole && frame->opaque ? frame : nullptr;
+}
+
 bool Sampler::readsLike(const Sampler& other) const
 {
     const bool sameSource = m_bitmap == other.m_bitmap || (m_bitmap->frame() && m_bitmap->frame() == other.m_bitmap->frame());

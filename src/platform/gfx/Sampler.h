@@ -16,6 +16,8 @@ public:
     bool isOpaque() const { return m_bitmap->isOpaque(); }
     /// Whether rows are copied as they are, which is as cheap as it gets.
     bool copiesRows() const { return m_pixelForPixel; }
+    /// The video frame that it copies as it is, all of it and nothing else, to the whole of `area`; null when it does not.
+    Frame copiedWhole() const;
     /// Whether `other` reads the same pixels to the same places.
     bool readsLike(const Sampler& other) const;
     /// Writes the columns `span` of the output row `y` at their place in `row`.

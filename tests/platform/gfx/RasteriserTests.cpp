@@ -287,6 +287,41 @@ TEST(RecentFrames, DrawsAgainWhateverChangesThePixels)
     }
 }
 
+TEST(RecentFrames, PassesOnAnOpaqueFrameThatFillsThePictureAndDrawsTheRest)
+{
+    const QSize size(64, 40);
+    const Frame camera = videoOf(noise(size, true));
+    const Picture underneath(Qt::black, {{}, size});
+    const Picture filled = Picture(camera).over(underneath);
+    RecentFrames recent;
+    const auto passed = recent.render(filled, size);
+    EXPECT_EQ(passed->data(), camera->data());
+    EXPECT_TRUE(passed->opaque);
+    EXPECT_TRUE(haveSamePixels(passed, render(filled, size)));
+    // Whoever gets it may set its time without touching the camera's.
+    passed->time = 5;
+    EXPECT_EQ(camera->time, 0);
+
+    const struct {
+        const char* change;
+        Picture picture;
+    } drawn[] = {
+        {"a layer on top", Picture(Qt::red, {2, 2, 4, 4}).over(filled)},
+        {"moved by a pixel", Picture(camera).translated({1, 0}).over(underneath)},
+        {"scaled", Picture(camera).scaledAbout({32, 20}, 1.1).over(underneath)},
+        {"mirrored", Picture(camera).mirrored().over(underneath)},
+        {"faded", Picture(camera).faded(0.5).over(underneath)},
+        {"with transparent pixels", Picture(videoOf(noise(size, false))).over(underneath)},
+    };
+    for (const auto& [change, picture] : drawn) {
+        const auto frame = RecentFrames().render(picture, size);
+        EXPECT_NE(frame->data(), camera->data()) << change;
+        EXPECT_TRUE(haveSamePixels(frame, render(picture, size))) << change;
+    }
+    // Its callers may draw on what it gives them.
+    EXPECT_NE(render(filled, size)->data(), camera->data());
+}
+
 TEST(RecentFrames, NeverMistakesANewImageForOneThatIsGone)
 {
     RecentFrames recent;
