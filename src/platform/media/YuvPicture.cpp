@@ -1,63 +1,24 @@
 #include "platform/media/YuvPicture.h"
 
+#include "platform/media/YuvRows.h"
+
 #include <libyuv/scale.h>
 
 namespace vellmore::media {
 namespace {
 
-// BT.709 weights for limited range. libyuv only converts from RGB with those of BT.601.
-constexpr int weightBits = 15;
-constexpr int lumaRed = 5983, lumaGreen = 20127, lumaBlue = 2032;
-constexpr int cbRed = -3298, cbGreen = -11094, cbBlue = 14392;
-constexpr int crRed = 14392, crGreen = -13072, crBlue = -1320;
-constexpr int lumaOffset = (16 << weightBits) + (1 << (weightBits - 1));
-constexpr int chromaBits = weightBits + 2; // four pixels are summed
-constexpr int chromaOffset = (128 << chromaBits) + (1 << (chromaBits - 1));
-
 constexpr int rowAlignment = 64;
 
-// These loops are written for the compiler to vectorise.
-[[gnu::always_inline]] inline void lumaRow(const std::uint32_t* __restrict pixels, std::uint8_t* __restrict luma, int width)
-{
-    for (int x = 0; x < width; ++x) {
-        const std::uint32_t p = pixels[x];
-        luma[x] = std::uint8_t(
-            (lumaRed * (p >> 16 & 0xff) + lumaGreen * (p >> 8 & 0xff) + lumaBlue * (p & 0xff) + lumaOffset) >> weightBits);
-    }
-}
-
-[[gnu::always_inline]] inline void chromaRow(const std::uint32_t* __restrict upper, const std::uint32_t* __restrict lower,
-    std::uint8_t* __restrict cb, std::uint8_t* __restrict cr, int width)
-{
-    constexpr std::uint32_t redAndBlue = 0x00ff00ff, greenOnly = 0x0000ff00;
-    for (int x = 0; x < width; ++x) {
-        const std::uint32_t a = upper[2 * x], b = upper[2 * x + 1], c = lower[2 * x], d = lower[2 * x + 1];
-        const std::uint32_t sums = (a & redAndBlue) + (b & redAndBlue) + (c & redAndBlue) + (d & redAndBlue);
-        const int red = int(sums >> 16);
-        const int blue = int(sums & 0xffff);
-        const int green = int(((a & greenOnly) + (b & greenOnly) + (c & greenOnly) + (d & greenOnly)) >> 8);
-        cb[x] = std::uint8_t((cbRed * red + cbGreen * green + cbBlue * blue + chromaOffset) >> chromaBits);
-        cr[x] = std::uint8_t((crRed * red + crGreen * green + crBlue * blue + chromaOffset) >> chromaBits);
-    }
-}
-
-[[gnu::always_inline]] inline void convertRows(const std::uint8_t* pixels, std::ptrdiff_t stride, AVFrame& out)
+void convertRows(const std::uint8_t* pixels, std::ptrdiff_t stride, AVFrame& out)
 {
     for (std::ptrdiff_t y = 0; y < out.height; y += 2) {
         const auto* upper = reinterpret_cast<const std::uint32_t*>(pixels + y * stride);
         const auto* lower = reinterpret_cast<const std::uint32_t*>(pixels + (y + 1) * stride);
-        lumaRow(upper, out.data[0] + y * out.linesize[0], out.width);
-        lumaRow(lower, out.data[0] + (y + 1) * out.linesize[0], out.width);
-        chromaRow(upper, lower, out.data[1] + y / 2 * out.linesize[1], out.data[2] + y / 2 * out.linesize[2], out.width / 2);
+        yuv::lumaRow(upper, out.data[0] + y * out.linesize[0], out.width);
+        yuv::lumaRow(lower, out.data[0] + (y + 1) * out.linesize[0], out.width);
+        yuv::chromaRow(upper, lower, out.data[1] + y / 2 * out.linesize[1], out.data[2] + y / 2 * out.linesize[2], out.width / 2);
     }
 }
-
-#ifdef __x86_64__
-[[gnu::target("avx2")]] void convertRowsWithAvx2(const std::uint8_t* pixels, std::ptrdiff_t stride, AVFrame& out)
-{
-    convertRows(pixels, stride, out);
-}
-#endif
 
 AVBufferRef* pooledBuffer(std::size_t size)
 {
@@ -119,12 +80,6 @@ const AVFrame& convertedOnce(const VideoFrame& frame, QSize size, const std::fun
 FramePtr convertToYuv(const std::uint8_t* pixels, std::ptrdiff_t stride, QSize size)
 {
     FramePtr out = makePicture(size);
-#ifdef __x86_64__
-    if (__builtin_cpu_supports("avx2")) {
-        convertRowsWithAvx2(pixels, stride, *out);
-        return out;
-    }
-#endif
     convertRows(pixels, stride, *out);
     return out;
 }

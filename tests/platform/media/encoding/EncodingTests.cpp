@@ -5,8 +5,13 @@
 #include "platform/media/Muxer.h"
 #include "platform/media/VideoEncoder.h"
 #include "platform/media/YuvPicture.h"
+#include "platform/media/YuvRows.h"
 #include "support/MediaProbe.h"
 #include "support/TestProgram.h"
+
+#include <hwy/targets.h>
+
+#include <random>
 
 namespace vellmore::test {
 namespace {
@@ -72,6 +77,48 @@ TEST(Encoding, APictureOfAnotherShapeIsTrimmedNotSqueezed)
     EXPECT_EQ(picture->data[0][49], 235);
     EXPECT_EQ(picture->data[1][0], 128);
     EXPECT_EQ(sharedYuvPicture(frame, {50, 50})->data[0], picture->data[0]); // converted once
+}
+
+TEST(Encoding, ConvertsToLimitedRangeBT709AlikeOnEveryInstructionSet)
+{
+    const struct {
+        std::uint32_t pixel;
+        int y, cb, cr;
+    } colours[] = {{0xFF000000, 16, 128, 128}, {0xFFFFFFFF, 235, 128, 128}, {0xFFFF0000, 63, 102, 240}, {0xFF00FF00, 173, 42, 26},
+        {0xFF0000FF, 32, 240, 118}, {0x80808080, 126, 128, 128}};
+    for (const auto& [pixel, y, cb, cr] : colours) {
+        const std::vector<std::uint32_t> square(2, pixel);
+        std::uint8_t luma = 0, blue = 0, red = 0;
+        yuv::lumaRow(square.data(), &luma, 1);
+        yuv::chromaRow(square.data(), square.data(), &blue, &red, 1);
+        EXPECT_EQ(std::tuple(int(luma), int(blue), int(red)), std::tuple(y, cb, cr)) << std::hex << pixel;
+    }
+
+    // Rows that end in the middle of a vector, from every value of every channel.
+    std::mt19937 random(7);
+    constexpr int width = 2 * 97;
+    std::vector<std::uint32_t> upper(width), lower(width);
+    for (std::uint32_t& pixel : upper)
+        pixel = random();
+    for (std::uint32_t& pixel : lower)
+        pixel = random() | 0xFFFFFF00;
+    std::vector<std::uint8_t> luma(width), blue(width / 2), red(width / 2);
+    std::vector<std::uint8_t> expectedLuma(width), expectedBlue(width / 2), expectedRed(width / 2);
+    yuv::lumaPixels(upper.data(), expectedLuma.data(), width);
+    yuv::chromaPixels(upper.data(), lower.data(), expectedBlue.data(), expectedRed.data(), width / 2);
+    for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        for (const int count : {width, width - 1, 3}) {
+            std::ranges::fill(luma, 0);
+            yuv::lumaRow(upper.data(), luma.data(), count);
+            EXPECT_TRUE(std::equal(luma.begin(), luma.begin() + count, expectedLuma.begin()))
+                << hwy::TargetName(target) << " " << count;
+        }
+        yuv::chromaRow(upper.data(), lower.data(), blue.data(), red.data(), width / 2);
+        EXPECT_EQ(blue, expectedBlue) << hwy::TargetName(target);
+        EXPECT_EQ(red, expectedRed) << hwy::TargetName(target);
+        hwy::SetSupportedTargetsForTest(0);
+    }
 }
 
 TEST(Encoding, AMissingDeviceFallsBackToSoftwareAndNewHeadersReachEitherContainer)
