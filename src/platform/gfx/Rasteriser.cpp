@@ -189,6 +189,17 @@ void cutCorners(const Step& step, int y, Span span, uint32_t* pixels)
 
 void flatten(std::span<const Step> steps, int y, Span span, uint32_t* pixels);
 
+/// The one layer of a group, copied as it is over the whole of `span`: a graded camera, whose grade can read it directly.
+const Sampler* onlyCopy(const std::vector<Step>& content, int y, Span span)
+{
+    if (content.size() != 1)
+        return nullptr;
+    const Step& only = content.front();
+    const Span part = only.within(y, span);
+    const bool copied = only.sampler && only.sampler->copiesRows() && !only.memo && only.opacity == row::one;
+    return copied && part.begin == span.begin && part.end == span.end ? &*only.sampler : nullptr;
+}
+
 void drawOwnPixels(const Step& step, int y, Span span, uint32_t* pixels)
 {
     const int count = span.end - span.begin;
@@ -200,8 +211,13 @@ void drawOwnPixels(const Step& step, int y, Span span, uint32_t* pixels)
         row::fill(pixels + span.begin, count, step.color);
         return;
     }
-    flatten(step.content, y, span, pixels);
-    if (step.group->cube)
+    const Sampler* copy = step.group->cube ? onlyCopy(step.content, y, span) : nullptr;
+    if (copy)
+        row::applyCube(
+            pixels + span.begin, copy->copiedFrom(y, span.begin), step.group->cube->table(), count, copy->forcedBits());
+    else
+        flatten(step.content, y, span, pixels);
+    if (step.group->cube && !copy)
         row::applyCube(pixels + span.begin, step.group->cube->table(), count);
     if (!step.group->mask.isEmpty()) {
         SpareRow mask(span.end);

@@ -336,6 +336,11 @@ HWY_FLATTEN void cubeRow(uint32_t* pixels, const uint32_t* table, int count)
     transform(pixels, pixels, pixels, count, [=](Pixels a, Pixels) HWY_ATTR { return lookedUp(a, table); });
 }
 
+HWY_FLATTEN void copyCubeRow(uint32_t* out, const uint32_t* in, const uint32_t* table, int count, uint32_t forcedBits)
+{
+    transform(out, in, in, count, [=](Pixels a, Pixels) HWY_ATTR { return lookedUp(hn::Or(a, splat(forcedBits)), table); });
+}
+
 } // namespace HWY_NAMESPACE
 } // namespace vellmore::gfx::row
 HWY_AFTER_NAMESPACE();
@@ -353,6 +358,7 @@ HWY_EXPORT(blendRow);
 HWY_EXPORT(blendColorRow);
 HWY_EXPORT(maskRow);
 HWY_EXPORT(cubeRow);
+HWY_EXPORT(copyCubeRow);
 
 void fill(uint32_t* out, int count, uint32_t pixel)
 {
@@ -403,6 +409,11 @@ void applyMask(uint32_t* pixels, const uint32_t* mask, int count)
 void applyCube(uint32_t* pixels, const uint32_t* table, int count)
 {
     HWY_DYNAMIC_DISPATCH(cubeRow)(pixels, table, count);
+}
+
+void applyCube(uint32_t* out, const uint32_t* in, const uint32_t* table, int count, uint32_t forcedBits)
+{
+    HWY_DYNAMIC_DISPATCH(copyCubeRow)(out, in, table, count, forcedBits);
 }
 
 } // namespace vellmore::gfx::row

@@ -41,5 +41,7 @@ void blendColor(uint32_t* pixels, int count, uint32_t color, uint32_t opacity);
 void applyMask(uint32_t* pixels, const uint32_t* mask, int count);
 /// Replaces opaque `pixels` by their colour in the table of a `ColorCube`.
 void applyCube(uint32_t* pixels, const uint32_t* table, int count);
+/// As `copy`, then `applyCube`, in one pass.
+void applyCube(uint32_t* out, const uint32_t* in, const uint32_t* table, int count, uint32_t forcedBits);
 
 } // namespace vellmore::gfx::row

@@ -72,13 +72,23 @@ bool Sampler::readsLike(const Sampler& other) const
     return sameSource && m_target == other.m_target && m_area == other.m_area && m_mirrored == other.m_mirrored;
 }
 
+const uint32_t* Sampler::copiedFrom(int y, int x) const
+{
+    const QPoint origin = m_target.topLeft().toPoint();
+    return m_bitmap->row(y - origin.y()) + (x - origin.x());
+}
+
+uint32_t Sampler::forcedBits() const
+{
+    return isOpaque() ? row::alphaBits : 0;
+}
+
 void Sampler::read(int y, Bitmap::Span span, uint32_t* row) const
 {
-    const uint32_t forcedBits = isOpaque() ? row::alphaBits : 0;
+    const uint32_t forcedBits = this->forcedBits();
     const int count = span.end - span.begin;
     if (m_pixelForPixel) {
-        const QPoint origin = m_target.topLeft().toPoint();
-        row::copy(row + span.begin, m_bitmap->row(y - origin.y()) + (span.begin - origin.x()), count, forcedBits);
+        row::copy(row + span.begin, copiedFrom(y, span.begin), count, forcedBits);
         return;
     }
 

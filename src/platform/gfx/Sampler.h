@@ -20,6 +20,9 @@ public:
     Frame copiedWhole() const;
     /// Whether `other` reads the same pixels to the same places.
     bool readsLike(const Sampler& other) const;
+    /// For one that copies rows: where the output row `y` is read from, at its column `x`, and the bits that the copy sets.
+    const uint32_t* copiedFrom(int y, int x) const;
+    uint32_t forcedBits() const;
     /// Writes the columns `span` of the output row `y` at their place in `row`.
     void read(int y, Bitmap::Span span, uint32_t* row) const;
     /// Lays them over `row` instead; `scratch` is a spare row.

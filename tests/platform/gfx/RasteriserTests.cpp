@@ -36,6 +36,15 @@ QRgb byChannel(auto value)
     return pixel;
 }
 
+bool haveSamePixels(const Frame& a, const Frame& b)
+{
+    for (int y = 0; y < a->height(); ++y) {
+        if (std::memcmp(a->row(y), b->row(y), static_cast<size_t>(a->width()) * 4) != 0)
+            return false;
+    }
+    return a->size() == b->size();
+}
+
 void expectOnEveryInstructionSet(const Picture& picture, QSize size, int tolerance, auto expected)
 {
     for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
@@ -146,6 +155,14 @@ TEST(Rasteriser, InterpolatesAColorCube)
         const QRgb c = image.pixel(x, y);
         return qRgb(qGreen(c), 255 - qBlue(c), qRound(qRed(c) * qRed(c) / 255.0));
     });
+    // A grade reads a lone copied layer directly, and must give what it gives over the layer's copy.
+    const Picture alone = Picture(image).graded(cube);
+    const Picture overAnother = Picture(image).over(Picture(Qt::transparent, {0, 0, 1, 1})).graded(cube);
+    for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        EXPECT_TRUE(haveSamePixels(render(alone, image.size()), render(overAnother, image.size()))) << hwy::TargetName(target);
+        hwy::SetSupportedTargetsForTest(0);
+    }
 }
 
 TEST(Rasteriser, AveragesFineDetailWhenItShrinksALot)
@@ -168,15 +185,6 @@ TEST(Rasteriser, FadesOverlappingLayersAsOneAndRoundsCorners)
     EXPECT_TRUE(shows(frame, 13, 13, qRgba(0, 0, 128, 128), 1));
     for (const QPoint outside : {QPoint(10, 10), QPoint(189, 189), QPoint(205, 100)})
         EXPECT_TRUE(shows(frame, outside.x(), outside.y(), 0, 0));
-}
-
-bool haveSamePixels(const Frame& a, const Frame& b)
-{
-    for (int y = 0; y < a->height(); ++y) {
-        if (std::memcmp(a->row(y), b->row(y), static_cast<size_t>(a->width()) * 4) != 0)
-            return false;
-    }
-    return a->size() == b->size();
 }
 
 Frame videoOf(const QImage& image)
