@@ -9,9 +9,10 @@ namespace {
 constexpr double usableShare = 0.75;
 // One report never takes off more than this: a hiccup of a second says little about the link.
 constexpr double deepestCut = 0.5;
-// The rate rises by a tenth of the maximum at a time, which is also its floor.
+// The rate rises by a tenth of the maximum at a time, which is also its floor. From there it is back at the top in 18 s:
+// a line that heals is soon used whole again, and a viewer gets the full picture within half a minute.
 constexpr int steps = 10;
-constexpr int calmReportsPerStep = 4;
+constexpr int calmReportsPerStep = 2;
 
 } // namespace
 

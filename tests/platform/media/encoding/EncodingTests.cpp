@@ -177,6 +177,13 @@ TEST(AdaptiveBitRate, FallsToWhatTheLinkCarriesAndClimbsBackToTheMaximum)
     EXPECT_EQ(afterAMinuteOf({.congested = true}), 600);
     EXPECT_EQ(strategy.update({}), 600);
     EXPECT_EQ(afterAMinuteOf({}), 6000);
+
+    // From its floor, within half a minute of a line that heals, with time to spare for the encoder and the viewer's player.
+    afterAMinuteOf({.congested = true});
+    int seconds = 1;
+    while (strategy.update({}) < 6000 && seconds < 60)
+        ++seconds;
+    EXPECT_LE(seconds, 20);
 }
 
 } // namespace
