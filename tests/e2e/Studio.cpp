@@ -143,9 +143,11 @@ Studio::Timings Studio::timingsSince(const QDateTime& since)
         if (!match.hasMatch() || end.addSecs(-timingPeriodSeconds - 1) < since) // the stamp has no fraction of a second
             continue;
         if (const double turn = match.captured(2).toDouble(); !(turn <= timings.mainTurnMs))
-            timings = {turn, end, timings.renderGapMs, timings.renderGapBy};
+            std::tie(timings.mainTurnMs, timings.mainTurnBy) = std::pair(turn, end);
+        if (const double turn = match.captured(2).toDouble(); turn >= longestMainTurnMs)
+            timings.slowTurns.emplace_back(end, turn);
         if (const double gap = match.captured(3).toDouble(); !(gap <= timings.renderGapMs))
-            timings = {timings.mainTurnMs, timings.mainTurnBy, gap, end};
+            std::tie(timings.renderGapMs, timings.renderGapBy) = std::pair(gap, end);
     }
     return timings;
 }
@@ -158,6 +160,12 @@ Studio::Timings Studio::printTimingsSince(const QDateTime& since)
         after(timings.mainTurnBy), longestMainTurnMs);
     std::printf("longest stall of the render thread: %.1f ms between two pictures, in the 5 s before %lld s\n",
         timings.renderGapMs, after(timings.renderGapBy));
+    if (!timings.slowTurns.empty()) {
+        std::printf("turns over the goal, in the 5 s before:");
+        for (const auto& [end, turn] : timings.slowTurns)
+            std::printf(" %lld s (%.0f ms);", after(end), turn);
+        std::printf("\n");
+    }
     std::fflush(stdout);
     return timings;
 }

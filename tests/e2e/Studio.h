@@ -51,6 +51,7 @@ public:
         QDateTime mainTurnBy;
         double renderGapMs = NAN; // the longest that the picture stood still
         QDateTime renderGapBy;
+        std::vector<std::pair<QDateTime, double>> slowTurns; // the periods whose longest turn missed the goal
     };
     static Timings timingsSince(const QDateTime& since);
     static constexpr double longestMainTurnMs = 100; // goal

@@ -1,6 +1,9 @@
-// A long live to three destinations. Every minute, while the scenes change, one destination is cut and then throttled, the
-// camera and the microphone are unplugged, a replay is saved and PipeWire restarts. In the calm between two such rounds the
-// process is weighed, and the flash is later compared with the beep in what the untouched destination received.
+// A long live to three destinations: one on this machine, left alone; one far away behind a slow line that loses packets;
+// one behind a line that falls to 1 Mbit/s for a minute of each round, during which the scenes change, the camera and the
+// microphone are unplugged, a replay is saved and PipeWire restarts. That destination is also cut at the start of each
+// round. After each round the process is weighed, in a calm moment during which the narrowed destination must get back to
+// its full rate. The flash is later compared with the beep in what the untouched destination received. SOAK_HOG=1 keeps
+// half the machine's cores busy meanwhile.
 #include "base/AppPaths.h"
 #include "base/Files.h"
 #include "e2e/Studio.h"
@@ -8,19 +11,29 @@
 #include "soak/ProcessUsage.h"
 #include "support/MediaProbe.h"
 
+#include <QTcpSocket>
+#include <QUrl>
+
 #include <csignal>
 #include <ranges>
+#include <thread>
 
 namespace vellmore::test {
 namespace {
 
 const QString untouched = "twitch";
-const QString troubled = "youtube";
-const QString portrait = "tiktok";
+const QString troubled = "youtube"; // cut, then narrowed
+const QString portrait = "tiktok"; // far away
 constexpr int calmSeconds = 12;
 constexpr int excerptSeconds = 7;
+constexpr FarLine distantLine{.delayMs = 150, .jitterMs = 50, .lossPercent = 2};
+constexpr int narrowKbps = 1000;
+constexpr double narrowSeconds = 60;
+constexpr double fullRateShare = 0.9;
+constexpr double rateWindowSeconds = 2;
 
-constexpr double mostLostPercent = 0.1;
+constexpr double mostLostPercentUnderLoad = 0.1; // none otherwise
+constexpr double longestRecoverySeconds = 30;
 constexpr double largestOffsetMs = 40;
 // A sample may catch a passing thread or connection, and pools and queues breathe.
 constexpr double memoryLeeway = 1.1;
@@ -31,6 +44,38 @@ double median(std::vector<double> values)
     std::ranges::sort(values);
     return values.empty() ? NAN : values[values.size() / 2];
 }
+
+// As a ping would, from the time that a connection takes to open.
+double roundTripMs(const RtmpServer& server)
+{
+    std::vector<double> times;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QTcpSocket socket;
+        const double start = hostSeconds();
+        socket.connectToHost(server.address(), server.port());
+        if (socket.waitForConnected())
+            times.push_back(1000 * (hostSeconds() - start));
+    }
+    return median(times);
+}
+
+// Half the machine's cores spinning, as a game or a build beside the live would. It stops by itself after `seconds`.
+class CpuHog {
+public:
+    explicit CpuHog(double seconds)
+    {
+        const double until = hostSeconds() + seconds;
+        for (unsigned count = 0; count < std::max(1U, std::thread::hardware_concurrency() / 2); ++count)
+            m_threads.emplace_back([until](const std::stop_token& stop) {
+                while (!stop.stop_requested() && hostSeconds() < until) {}
+            });
+    }
+
+    int size() const { return int(m_threads.size()); }
+
+private:
+    std::vector<std::jthread> m_threads;
+};
 
 // The private desktop's sound and camera services, stopped and started as an upgrade or a crash would.
 class MediaServices {
@@ -65,7 +110,7 @@ private:
 };
 
 // The camera alone first; then the screen with an inset, animated texts, and a video under a web page.
-std::vector<StudioScene> scenes()
+std::vector<StudioScene> scenes(const QString& page)
 {
     run("ffmpeg",
         {"-f", "lavfi", "-i", "testsrc=s=1280x720:r=30:d=2", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
@@ -75,7 +120,7 @@ std::vector<StudioScene> scenes()
     for (const CanvasFormat format : allCases<CanvasFormat>()) {
         screen[format].screenSource = ScreenSource::display(0);
         media[format].overlays = {{.file = "loop.mp4"}};
-        media[format].browsers = {{.url = Studio::address("state"), .box = {0.6, 0.6, 0.3, 0.3}}};
+        media[format].browsers = {{.url = page, .box = {0.6, 0.6, 0.3, 0.3}}};
     }
     return {StudioScene::make("Caméra", SceneLayout::camera), screen, StudioScene::pause(), media};
 }
@@ -121,12 +166,12 @@ protected:
         AppSettings made = Studio::plainSettings();
         made.fps = fps;
         made.transition = TransitionStyle::fade;
-        made.scenes = scenes();
+        made.scenes = scenes(server.statusPage());
         made.activeSceneID = made.scenes[0].id;
         made.micSource = ClapperMicrophone::name;
         Studio::addDestination(made, Platform::twitch, CanvasFormat::horizontal, server.url());
-        Studio::addDestination(made, Platform::youtube, CanvasFormat::horizontal, link.url());
-        Studio::addDestination(made, Platform::tiktok, CanvasFormat::vertical, server.url());
+        Studio::addDestination(made, Platform::youtube, CanvasFormat::horizontal, narrowServer.url());
+        Studio::addDestination(made, Platform::tiktok, CanvasFormat::vertical, distantServer.url());
         return made;
     }
 
@@ -139,13 +184,47 @@ protected:
         }
     }
 
-    void troubleTheNetwork()
+    void cutTheLine()
     {
-        server.drop(troubled);
+        narrowServer.drop(troubled);
         switchScenes(2);
-        link.limit(800);
-        switchScenes(3);
-        link.limit(0);
+    }
+
+    static int fullKbps() { return defaultVideoKbps(Platform::youtube); }
+    RtmpServer::Flow troubledFlow() const { return narrowServer.recentPictures(troubled, rateWindowSeconds); }
+
+    // A minute of a narrow line, during which all else goes wrong too. The adaptive destination must slow down and stay on.
+    void narrowTheLine()
+    {
+        const qsizetype connections = narrowServer.recordings(troubled).size();
+        const double until = hostSeconds() + narrowSeconds;
+        narrowHost.limit(narrowKbps);
+        saveReplay();
+        replugDevices();
+        restartPipeWire();
+        while (hostSeconds() < until - 3)
+            switchScenes(1);
+        runFor(until - hostSeconds());
+        m_narrowed = troubledFlow();
+        narrowHost.limit(0);
+        // The line cannot carry even the lowest rate, a tenth of the full one: the encoder must be down there, or nearly.
+        EXPECT_LT(m_narrowed.kbps, 0.2 * fullKbps());
+        EXPECT_EQ(narrowServer.recordings(troubled).size(), connections);
+        EXPECT_TRUE(narrowServer.isPublishing(troubled));
+    }
+
+    // How long the adaptive destination takes to be back at its full rate, or not a number.
+    double awaitFullRate()
+    {
+        Studio::perform("scene/1");
+        const double healed = hostSeconds();
+        const double full = fullRateShare * fullKbps();
+        while (troubledFlow().kbps < full) {
+            if (hostSeconds() > healed + 2 * longestRecoverySeconds)
+                return NAN;
+            runFor(0.25);
+        }
+        return recoveries.emplace_back(hostSeconds() - healed);
     }
 
     void replugDevices()
@@ -185,13 +264,18 @@ protected:
         Studio::perform("scene/1");
         runFor(calmSeconds);
         const Calm& calm = calms.emplace_back(Calm{server.recordedSeconds(untouched), ProcessUsage::of(pid)});
-        for (const QString& key : {untouched, troubled, portrait})
-            EXPECT_TRUE(server.isPublishing(key)) << key;
+        for (const auto& [key, destination] :
+            {std::pair{untouched, &server}, {troubled, &narrowServer}, {portrait, &distantServer}})
+            EXPECT_TRUE(destination->isPublishing(key)) << key;
         const Studio::Timings timings = Studio::timingsSince(std::exchange(m_roundBegan, QDateTime::currentDateTimeUtc()));
-        std::printf("minute %2zu: %4.0f s on air, %4.0f MB, %3d threads, %3d descriptors, %5.0f s of CPU; longest turn %3.0f ms,"
-                    " stall %3.0f ms\n",
+        std::printf("round %2zu: %4.0f s on air, %4.0f MB, %3d threads, %3d descriptors, %5.0f s of CPU; longest turn %3.0f ms,"
+                    " stall %3.0f ms",
             calms.size() - 1, calm.end, calm.usage.residentMB, calm.usage.threads, calm.usage.descriptors, calm.usage.cpuSeconds,
             timings.mainTurnMs, timings.renderGapMs);
+        if (calms.size() > 1)
+            std::printf("; narrowed: %.0f kbps at %.0f i/s, full again after %.1f s", m_narrowed.kbps, m_narrowed.fps,
+                recoveries.empty() ? NAN : recoveries.back());
+        std::printf("\n");
         std::fflush(stdout);
     }
 
@@ -200,15 +284,32 @@ protected:
         EXPECT_LT(Studio::printTimingsSince(onAir).mainTurnMs, Studio::longestMainTurnMs);
     }
 
-    void judgeFrames(const QString& stream) const
+    // In percent.
+    double framesLost(const char* name, const QString& stream) const
     {
         const std::vector<PacketInfo> pictures = packetsOf(stream);
         const double due = std::round((pictures.back().time - pictures.front().time) * fps) + 1;
         const double lost = std::max(0.0, due - double(pictures.size()));
-        std::printf("frames lost: %.0f of %.0f, %.3f %% (goal: under %g)\n", lost, due, 100 * lost / due, mostLostPercent);
-        printLongestGaps("pictures", pictures);
+        std::printf("frames lost %s: %.0f of %.0f, %.3f %%\n", name, lost, due, 100 * lost / due);
+        return 100 * lost / due;
+    }
+
+    void judgeFrames(const QString& stream) const
+    {
+        const double mostLost = hog ? mostLostPercentUnderLoad : 0;
+        EXPECT_LE(framesLost("on the untouched one", stream), mostLost) << "goal: at most " << mostLost << " %";
+        printLongestGaps("pictures", packetsOf(stream));
         printLongestGaps("sound packets", packetsOf(stream, "a:0"));
-        EXPECT_LT(100 * lost / due, mostLostPercent);
+    }
+
+    void judgeRecoveries() const
+    {
+        std::printf("the narrowed one back at its full rate after, in s:");
+        for (const double seconds : recoveries)
+            std::printf(" %.1f", seconds);
+        std::printf(" (goal: within %g each time)\n", longestRecoverySeconds);
+        EXPECT_EQ(std::ssize(recoveries), std::ssize(calms) - 1) << "some never came back";
+        EXPECT_TRUE(std::ranges::all_of(recoveries, [](double seconds) { return seconds <= longestRecoverySeconds; }));
     }
 
     void judgeOffsets(const QString& stream) const
@@ -248,15 +349,21 @@ protected:
 
     const int minutes = std::max(1, qEnvironmentVariableIntValue("SOAK_MINUTES"));
     const int fps = qEnvironmentVariable("SOAK_FPS", "60").toInt();
+    const bool hog = qEnvironmentVariableIntValue("SOAK_HOG") != 0;
     RtmpServer server;
-    SlowLink link{server.port()};
+    FarHost narrowHost{1};
+    RtmpServer narrowServer{&narrowHost};
+    FarHost distantHost{2, distantLine};
+    RtmpServer distantServer{&distantHost};
     std::optional<ClapperCamera> camera{fps};
     std::optional<ClapperMicrophone> microphone{std::in_place};
     std::vector<Calm> calms;
+    std::vector<double> recoveries;
 
 private:
     MediaServices m_services;
     int m_switches = 0;
+    RtmpServer::Flow m_narrowed;
     QDateTime m_roundBegan = QDateTime::currentDateTimeUtc();
 };
 
@@ -266,28 +373,36 @@ TEST_F(Live, SurvivesWhatGoesWrongAroundIt)
 {
     Studio studio(settings());
     const qint64 pid = studio.process().pid();
+    std::printf("round trip to the far destination: %.0f ms\n", roundTripMs(distantServer));
+    const double end = hostSeconds() + 60 * minutes;
     const QDateTime onAir = QDateTime::currentDateTimeUtc();
     Studio::perform("live");
     Studio::perform("replay");
+    std::optional<CpuHog> busy;
+    if (hog)
+        std::printf("%d threads spin beside the live\n", busy.emplace(60 * minutes + 600).size());
     ASSERT_TRUE(waitUntil([&] { return server.recordedSeconds(untouched) > 1; }));
     stayCalm(pid);
-    for (int minute = 0; minute < minutes; ++minute) {
-        saveReplay();
-        troubleTheNetwork();
-        replugDevices();
-        restartPipeWire();
+    do {
+        cutTheLine();
+        narrowTheLine();
         ASSERT_TRUE(studio.process().isRunning());
+        awaitFullRate();
         stayCalm(pid);
         EXPECT_FALSE(Studio::movies("Replay*").isEmpty());
-    }
+    } while (hostSeconds() < end);
+    busy.reset();
     EXPECT_EQ(studio.quit(), 0);
 
-    std::printf("connections: %lld untouched, %lld in portrait, %lld troubled\n", server.recordings(untouched).size(),
-        server.recordings(portrait).size(), server.recordings(troubled).size());
+    const qsizetype rounds = std::ssize(calms) - 1;
+    std::printf("connections: %lld untouched, %lld far away in portrait, %lld narrowed\n", server.recordings(untouched).size(),
+        distantServer.recordings(portrait).size(), narrowServer.recordings(troubled).size());
     EXPECT_EQ(server.recordings(untouched).size(), 1);
-    EXPECT_EQ(server.recordings(portrait).size(), 1);
-    EXPECT_GT(server.recordings(troubled).size(), minutes);
+    EXPECT_EQ(distantServer.recordings(portrait).size(), 1);
+    EXPECT_GT(narrowServer.recordings(troubled).size(), rounds);
     judgeFrames(server.recordings(untouched).first());
+    judgeRecoveries();
+    framesLost("far away", distantServer.recordings(portrait).first());
     judgeOffsets(server.recordings(untouched).first());
     judgeGrowth();
     judgeTimings(onAir);

@@ -19,11 +19,11 @@ namespace {
 constexpr const char* nginxConfiguration = R"(
 load_module /usr/lib/nginx/modules/ngx_rtmp_module.so;
 daemon off; master_process off; pid nginx.pid; error_log stderr warn; events {}
-rtmp { access_log off; server { listen 127.0.0.1:%1; max_message 16M; application live {
+rtmp { access_log off; server { listen %4:%1; max_message 16M; application live {
     live on; record all; record_path %3; record_unique on; on_publish http://127.0.0.1:%2/auth; notify_method get; } } }
 http { access_log off;
     client_body_temp_path tmp; proxy_temp_path tmp; fastcgi_temp_path tmp; uwsgi_temp_path tmp; scgi_temp_path tmp;
-    server { listen 127.0.0.1:%2;
+    server { listen 127.0.0.1:%2; %5
         location /auth { if ($arg_name ~ ^wrong) { return 403; } return 200; }
         location /stat { rtmp_stat all; }
         location /control { rtmp_control all; } } }
@@ -31,10 +31,10 @@ http { access_log off;
 
 constexpr int answerMilliseconds = 30'000;
 
-bool accepts(quint16 port)
+bool accepts(const QString& address, quint16 port)
 {
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.connectToHost(address, port);
     return socket.waitForConnected(answerMilliseconds);
 }
 
@@ -60,21 +60,28 @@ quint16 unusedPort()
     return probe.serverPort();
 }
 
-RtmpServer::RtmpServer()
-    : m_port(unusedPort())
+// A far host's server also answers on the host's address, since the test reaches it from outside; it checks keys on its own
+// loopback.
+RtmpServer::RtmpServer(const FarHost* host)
+    : m_address(host ? host->address() : "127.0.0.1")
+    , m_port(unusedPort())
 {
     do
         m_controlPort = unusedPort();
     while (m_controlPort == m_port);
-    writeFileAtomically(
-        m_folder + "/nginx.conf", QString(nginxConfiguration).arg(m_port).arg(m_controlPort).arg(m_folder).toUtf8());
-    m_nginx = std::make_unique<ChildProcess>("/usr/sbin/nginx", QStringList{"-p", m_folder, "-e", "stderr", "-c", "nginx.conf"});
-    EXPECT_TRUE(waitUntil([this] { return accepts(m_controlPort) && accepts(m_port); })) << m_nginx->errors().toStdString();
+    const QString outsideControl = host ? QString("listen %1:%2;").arg(m_address).arg(m_controlPort) : QString();
+    writeFileAtomically(m_folder + "/nginx.conf",
+        QString(nginxConfiguration).arg(m_port).arg(m_controlPort).arg(m_folder, m_address, outsideControl).toUtf8());
+    const QStringList nginx{"/usr/sbin/nginx", "-p", m_folder, "-e", "stderr", "-c", "nginx.conf"};
+    m_nginx = host ? std::make_unique<ChildProcess>("nsenter", host->inside(nginx.first(), nginx.mid(1)))
+                   : std::make_unique<ChildProcess>(nginx.first(), nginx.mid(1));
+    EXPECT_TRUE(waitUntil([this] { return accepts(m_address, m_controlPort) && accepts(m_address, m_port); }))
+        << m_nginx->errors().toStdString();
 }
 
 QString RtmpServer::url() const
 {
-    return QString("rtmp://127.0.0.1:%1/live").arg(m_port);
+    return QString("rtmp://%1:%2/live").arg(m_address).arg(m_port);
 }
 
 QString RtmpServer::secureUrl()
@@ -88,7 +95,7 @@ QString RtmpServer::secureUrl()
         const QString listen =
             QString("OPENSSL-LISTEN:%1,bind=127.0.0.1,fork,verify=0,cert=%2,key=%3").arg(m_securePort).arg(certificate(), key);
         m_tls = std::make_unique<ChildProcess>("socat", QStringList{listen, QString("TCP:127.0.0.1:%1").arg(m_port)});
-        EXPECT_TRUE(waitUntil([this] { return accepts(m_securePort); })) << m_tls->errors().toStdString();
+        EXPECT_TRUE(waitUntil([this] { return accepts("127.0.0.1", m_securePort); })) << m_tls->errors().toStdString();
     }
     return QString("rtmps://localhost:%1/live").arg(m_securePort);
 }
@@ -96,7 +103,7 @@ QString RtmpServer::secureUrl()
 QByteArray RtmpServer::get(const QString& target) const
 {
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, m_controlPort);
+    socket.connectToHost(m_address, m_controlPort);
     socket.write("GET " + target.toUtf8() + " HTTP/1.0\r\n\r\n");
     socket.waitForDisconnected(answerMilliseconds);
     return socket.readAll();
@@ -132,6 +139,33 @@ double RtmpServer::recordedSeconds(const QString& key) const
         position += tagHeaderBytes + (qFromBigEndian<quint32>(tag.constData()) & 0xffffff) + tagTrailerBytes;
     }
     return milliseconds / 1000.0;
+}
+
+RtmpServer::Flow RtmpServer::recentPictures(const QString& key, double seconds) const
+{
+    constexpr int fileHeaderBytes = 13, tagHeaderBytes = 11, tagTrailerBytes = 4, videoTag = 9;
+    const QString path = recordings(key).value(recordings(key).size() - 1);
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    Pictures& pictures = m_pictures[path];
+    pictures.unread = std::max<qint64>(pictures.unread, fileHeaderBytes);
+    for (QByteArray tag; file.seek(pictures.unread) && (tag = file.read(tagHeaderBytes)).size() == tagHeaderBytes;) {
+        const qint64 bodyBytes = qFromBigEndian<quint32>(tag.constData()) & 0xffffff;
+        const qint64 end = pictures.unread + tagHeaderBytes + bodyBytes + tagTrailerBytes;
+        if (end > file.size())
+            break; // still being written
+        if (tag[0] == videoTag)
+            pictures.sizes.emplace_back((qFromBigEndian<quint32>(tag.constData() + 4) >> 8) / 1000.0, bodyBytes);
+        pictures.unread = end;
+    }
+    if (pictures.sizes.empty() || pictures.sizes.back().first - pictures.sizes.front().first < seconds)
+        return {};
+    const double from = pictures.sizes.back().first - seconds;
+    qint64 bytes = 0, count = 0;
+    for (auto size = pictures.sizes.rbegin(); size != pictures.sizes.rend() && size->first > from; ++size, ++count)
+        bytes += size->second;
+    return {.kbps = double(bytes) * 8 / 1000 / seconds, .fps = double(count) / seconds};
 }
 
 void RtmpServer::drop(const QString& key) const
