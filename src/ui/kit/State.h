@@ -79,6 +79,20 @@ private:
     bool m_isConstant = false;
 };
 
+template <class T>
+class Binding;
+
+template <class Property, class T>
+constexpr bool isBinding = std::is_base_of_v<Binding<T>, std::remove_cv_t<Property>>;
+
+template <class Property, class T>
+concept ReadAndWritten = std::invocable<Property&> && std::is_assignable_v<Property&, const T&>;
+
+/// State that a binding reads by calling it and writes by assigning to it, and that cannot be copied. A binding is ruled
+/// out first: asking whether one is copyable would bring back its own constructors, and so this very question.
+template <class Property, class T>
+concept PublishedMember = !isBinding<Property, T> && !std::is_copy_constructible_v<Property> && ReadAndWritten<Property, T>;
+
 /// Something a control shows and changes. Copies refer to the same state.
 template <class T>
 class Binding {
@@ -90,9 +104,8 @@ public:
     }
 
     /// Over a published member, which must outlive the view.
-    template <class Property>
-    requires(!std::is_copy_constructible_v<Property> && std::invocable<Property&> && std::is_assignable_v<Property&, const T&>)
-        Binding(Property& property)
+    template <PublishedMember<T> Property>
+    Binding(Property& property)
         : Binding([&property] { return T(property()); }, [&property](const T& value) { property = value; })
     {
     }

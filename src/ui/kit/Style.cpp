@@ -25,7 +25,7 @@ constexpr int menuSymbolSide = 15;
 
 QPalette darkPalette()
 {
-    QPalette palette(QColor(Theme::line), QColor(Theme::background));
+    QPalette palette{QColor(Theme::line), QColor(Theme::background)};
     const std::pair<QPalette::ColorRole, Color> colors[] = {{QPalette::WindowText, Theme::text}, {QPalette::Text, Theme::text},
         {QPalette::ButtonText, Theme::text}, {QPalette::Base, Theme::panel}, {QPalette::AlternateBase, Theme::control},
         {QPalette::PlaceholderText, Theme::faint}, {QPalette::Highlight, Color::rgb(0.17, 0.36, 0.3)},
