@@ -20,6 +20,10 @@ add_link_options(-pthread -fuse-ld=mold -Wl,--as-needed)
 if(VELLMORE_SANITIZE)
     add_compile_options(-fsanitize=${VELLMORE_SANITIZE} -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=${VELLMORE_SANITIZE})
+    # Every program of the build, and so every helper that a test starts, runs with the same options and suppressions.
+    add_library(sanitizer_defaults OBJECT ${PROJECT_SOURCE_DIR}/cmake/SanitizerDefaults.cpp)
+    target_include_directories(sanitizer_defaults PRIVATE ${PROJECT_SOURCE_DIR}/src)
+    link_libraries($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:sanitizer_defaults>)
 endif()
 
 find_program(CCACHE ccache)

@@ -1,6 +1,7 @@
 #include "base/LeakReports.h"
+#include "base/Sanitizers.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VELLMORE_ADDRESS_SANITIZER)
 #include <dlfcn.h>
 #include <link.h>
 #endif
@@ -9,7 +10,7 @@ namespace vellmore {
 
 void keepLibrariesForLeakReport()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VELLMORE_ADDRESS_SANITIZER)
     dl_iterate_phdr(
         [](dl_phdr_info* library, size_t, void*) {
             if (library->dlpi_name && *library->dlpi_name)

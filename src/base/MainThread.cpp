@@ -1,9 +1,10 @@
 #include "base/MainThread.h"
+#include "base/Sanitizers.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(VELLMORE_THREAD_SANITIZER)
 #include <sanitizer/tsan_interface.h>
 #endif
 
@@ -11,7 +12,22 @@ namespace vellmore {
 namespace {
 
 // The call travels in an event that is whole before it is posted. Qt hands events over under a lock of its own that
-// ThreadSanitizer cannot see, so the hand-over is told to it here.
+// ThreadSanitizer cannot see, so the hand-over is told to it here: released by the poster, acquired by the receiver before
+// it reads anything of the event, its type included.
+void handOver([[maybe_unused]] const QEvent* event)
+{
+#if defined(VELLMORE_THREAD_SANITIZER)
+    __tsan_release(const_cast<QEvent*>(event));
+#endif
+}
+
+void takeOver([[maybe_unused]] const QEvent* event)
+{
+#if defined(VELLMORE_THREAD_SANITIZER)
+    __tsan_acquire(const_cast<QEvent*>(event));
+#endif
+}
+
 class CallEvent final : public QEvent {
 public:
     explicit CallEvent(std::function<void()> call)
@@ -28,19 +44,11 @@ public:
 
     void post(QObject* receiver)
     {
-#if defined(__SANITIZE_THREAD__)
-        __tsan_release(this);
-#endif
+        handOver(this);
         QCoreApplication::postEvent(receiver, this);
     }
 
-    void run()
-    {
-#if defined(__SANITIZE_THREAD__)
-        __tsan_acquire(this);
-#endif
-        m_call();
-    }
+    void run() { m_call(); }
 
 private:
     std::function<void()> m_call;
@@ -50,6 +58,7 @@ class Courier final : public QObject {
 public:
     bool event(QEvent* event) override
     {
+        takeOver(event);
         if (event->type() != CallEvent::kind())
             return QObject::event(event);
         static_cast<CallEvent*>(event)->run();
