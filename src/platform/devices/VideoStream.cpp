@@ -84,8 +84,8 @@ public:
     {
         if (!m_thread)
             return;
+        detachListeners();
         pw_thread_loop_stop(m_thread);
-        m_hasEnded = true;
         if (m_stream)
             pw_stream_destroy(m_stream);
         releasePort();
@@ -118,6 +118,20 @@ public:
     }
 
 private:
+    // A loop that has stopped takes PipeWire's calls from its data thread no more: they then run on that thread, at any
+    // moment, and would meet this object while it goes. So ours are taken off first, under the loop's lock, which is
+    // where the loop's own thread runs them.
+    void detachListeners()
+    {
+        pw_thread_loop_lock(m_thread);
+        m_hasEnded = true;
+        if (m_stream)
+            spa_hook_remove(&m_streamListener);
+        if (m_core)
+            spa_hook_remove(&m_coreListener);
+        pw_thread_loop_unlock(m_thread);
+    }
+
     bool adopt(pw_core* core)
     {
         static const pw_core_events events = {
