@@ -131,28 +131,26 @@ function(vellmore_bench name)
     add_dependencies(benches ${name}_bench)
 endfunction()
 
-# The libFuzzer program fuzz/<name>_fuzzer, from SOURCES: the entry point, and the files under test so that they are
-# instrumented. It is built by Clang, whatever builds the rest. The target "fuzzers" builds them all.
+# The libFuzzer program fuzz/<name>_fuzzer, from SOURCES: the entry point, and the files under test, which are compiled
+# again into it with coverage so that the fuzzer explores them and not the rest; those copies win over the libraries'.
+# Only the "fuzz" preset builds them, with Clang, as the target "fuzzers". CTest's fuzz.<name> replays the inputs in
+# fuzz/<name>/ beside the entry point, the seeds of a longer run.
 add_custom_target(fuzzers)
 function(vellmore_fuzzer name)
+    if(NOT VELLMORE_FUZZ)
+        return()
+    endif()
     _vellmore_parse(${ARGN})
-    list(TRANSFORM ARG_USES PREPEND vellmore_ OUTPUT_VARIABLE libraries)
-    set(includes "$<TARGET_PROPERTY:${name}_fuzzer,INCLUDE_DIRECTORIES>")
-    foreach(source IN LISTS ARG_SOURCES)
-        cmake_path(ABSOLUTE_PATH source)
-        cmake_path(GET source STEM stem)
-        set(object ${CMAKE_CURRENT_BINARY_DIR}/${name}-${stem}.o)
-        add_custom_command(OUTPUT ${object} DEPENDS ${source} DEPFILE ${object}.d COMMAND_EXPAND_LISTS VERBATIM
-            COMMAND clang++ -std=gnu++20 -O1 -g1 -fPIC -DQT_NO_KEYWORDS -fsanitize=fuzzer-no-link,address
-                "-I$<JOIN:${includes},;-I>" -MD -MF ${object}.d -c ${source} -o ${object})
-        list(APPEND objects ${object})
-    endforeach()
-    add_executable(${name}_fuzzer EXCLUDE_FROM_ALL ${objects} ${PROJECT_BINARY_DIR}/empty.cpp)
-    file(GLOB runtime /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-${CMAKE_SYSTEM_PROCESSOR}.a)
-    list(POP_BACK runtime newest)
-    target_link_libraries(${name}_fuzzer PRIVATE ${libraries} ${ARG_LIBS} ${newest})
-    # The instrumented files are in their libraries too; the copies named first win.
-    target_link_options(${name}_fuzzer PRIVATE -fsanitize=address LINKER:--allow-multiple-definition)
+    add_executable(${name}_fuzzer EXCLUDE_FROM_ALL ${ARG_SOURCES})
+    list(TRANSFORM ARG_USES PREPEND vellmore_)
+    target_include_directories(${name}_fuzzer PRIVATE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name}_fuzzer PRIVATE ${ARG_USES} ${ARG_LIBS})
+    target_compile_options(${name}_fuzzer PRIVATE -O1 -fsanitize=fuzzer-no-link)
+    target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer LINKER:--allow-multiple-definition)
     set_target_properties(${name}_fuzzer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
     add_dependencies(fuzzers ${name}_fuzzer)
+    file(GLOB seeds CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name}/*)
+    if(seeds)
+        add_test(NAME fuzz.${name} COMMAND ${name}_fuzzer ${seeds})
+    endif()
 endfunction()

@@ -6,6 +6,10 @@ set(CMAKE_POSITION_INDEPENDENT_CODE OFF) # -fPIC is given below, alike to progra
 
 set(VELLMORE_COLD_OPTIMISATION -O1 CACHE STRING "Optimisation of the code that touches neither pixels nor samples")
 set(VELLMORE_SANITIZE "" CACHE STRING "Value of -fsanitize, or empty")
+option(VELLMORE_FUZZ "Build the libFuzzer programs, with Clang" OFF)
+if(VELLMORE_FUZZ AND NOT CMAKE_CXX_COMPILER_ID STREQUAL Clang)
+    message(FATAL_ERROR "The fuzzers need Clang: use the fuzz preset")
+endif()
 
 add_compile_options(-g1 -fPIC -pthread -Wall -Wextra -Werror -Wno-missing-field-initializers
     -fdebug-prefix-map=${PROJECT_SOURCE_DIR}=.)

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const char* data, std::size_t size)
         std::abort();
     if (const auto json = parseJson(bytes)) {
         ChatParsing::youtubeMessage(*json);
-        for (const auto& alert : {PlatformAlerts::twitch(*json), PlatformAlerts::youtube(*json)}) {
+        for (const auto& alert : {PlatformAlerts::twitch(*json), PlatformAlerts::youtube(*json), PlatformAlerts::kick(*json)}) {
             if (alert && alert->text().isEmpty())
                 std::abort();
         }
