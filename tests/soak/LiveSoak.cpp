@@ -192,6 +192,8 @@ protected:
 
     static int fullKbps() { return defaultVideoKbps(Platform::youtube); }
     RtmpServer::Flow troubledFlow() const { return narrowServer.recentPictures(troubled, rateWindowSeconds); }
+    // What the encoder is asked for, whatever the number of frames that get through.
+    double encoderKbps(const RtmpServer::Flow& flow) const { return flow.pictureBits * fps / 1000; }
 
     // A minute of a narrow line, during which all else goes wrong too. The adaptive destination must slow down and stay on.
     void narrowTheLine()
@@ -208,7 +210,7 @@ protected:
         m_narrowed = troubledFlow();
         narrowHost.limit(0);
         // The line cannot carry even the lowest rate, a tenth of the full one: the encoder must be down there, or nearly.
-        EXPECT_LT(m_narrowed.kbps, 0.2 * fullKbps());
+        EXPECT_LT(encoderKbps(m_narrowed), 0.2 * fullKbps());
         EXPECT_EQ(narrowServer.recordings(troubled).size(), connections);
         EXPECT_TRUE(narrowServer.isPublishing(troubled));
     }
@@ -219,7 +221,7 @@ protected:
         Studio::perform("scene/1");
         const double healed = hostSeconds();
         const double full = fullRateShare * fullKbps();
-        while (troubledFlow().kbps < full) {
+        while (encoderKbps(troubledFlow()) < full) {
             if (hostSeconds() > healed + 2 * longestRecoverySeconds)
                 return NAN;
             runFor(0.25);
@@ -273,8 +275,8 @@ protected:
             calms.size() - 1, calm.end, calm.usage.residentMB, calm.usage.threads, calm.usage.descriptors, calm.usage.cpuSeconds,
             timings.mainTurnMs, timings.renderGapMs);
         if (calms.size() > 1)
-            std::printf("; narrowed: %.0f kbps at %.0f i/s, full again after %.1f s", m_narrowed.kbps, m_narrowed.fps,
-                recoveries.empty() ? NAN : recoveries.back());
+            std::printf("; narrowed: encoded at %.0f kbps, %.0f kbps and %.0f i/s received; full again after %.1f s",
+                encoderKbps(m_narrowed), m_narrowed.kbps, m_narrowed.fps, recoveries.empty() ? NAN : recoveries.back());
         std::printf("\n");
         std::fflush(stdout);
     }

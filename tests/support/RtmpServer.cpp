@@ -165,7 +165,9 @@ RtmpServer::Flow RtmpServer::recentPictures(const QString& key, double seconds) 
     qint64 bytes = 0, count = 0;
     for (auto size = pictures.sizes.rbegin(); size != pictures.sizes.rend() && size->first > from; ++size, ++count)
         bytes += size->second;
-    return {.kbps = double(bytes) * 8 / 1000 / seconds, .fps = double(count) / seconds};
+    return {.kbps = double(bytes) * 8 / 1000 / seconds,
+        .fps = double(count) / seconds,
+        .pictureBits = double(bytes) * 8 / double(count)};
 }
 
 void RtmpServer::drop(const QString& key) const

@@ -28,6 +28,7 @@ public:
     struct Flow {
         double kbps = 0;
         double fps = 0;
+        double pictureBits = 0; // on average: at a constant frame rate, the encoder's rate over that rate
     };
     // What came of its pictures in its last `seconds`; nothing until it holds that much. It reads only what is new.
     Flow recentPictures(const QString& key, double seconds) const;

@@ -9,9 +9,12 @@ namespace {
 constexpr double usableShare = 0.75;
 // One report never takes off more than this: a hiccup of a second says little about the link.
 constexpr double deepestCut = 0.5;
-// The rate rises by a tenth of the maximum at a time, which is also its floor. From there it is back at the top in 18 s:
-// a line that heals is soon used whole again, and a viewer gets the full picture within half a minute.
+// The rate rises by a tenth of the maximum at a time, which is also its floor. After a congestion it first holds for a
+// while, so that a line that stays narrow is not probed again every few seconds; then it climbs a step every two calm
+// seconds, and is back at the top 22 s after its floor: a viewer gets the full picture within half a minute of the line
+// healing.
 constexpr int steps = 10;
+constexpr int calmReportsBeforeClimbing = 6;
 constexpr int calmReportsPerStep = 2;
 
 } // namespace
@@ -30,8 +33,8 @@ std::int64_t AdaptiveBitRate::update(const LinkReport& report)
         m_calmReports = 0;
         const auto fitting = std::int64_t(double(report.sentBitRate - m_soundBitRate) * usableShare);
         m_current = std::min(m_current, std::max({fitting, std::int64_t(double(m_current) * deepestCut), step}));
-    } else if (++m_calmReports == calmReportsPerStep) {
-        m_calmReports = 0;
+    } else if (++m_calmReports >= calmReportsBeforeClimbing
+        && (m_calmReports - calmReportsBeforeClimbing) % calmReportsPerStep == 0) {
         m_current = std::min(m_maximum, m_current + step);
     }
     return m_current;

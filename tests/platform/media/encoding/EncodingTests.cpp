@@ -183,7 +183,12 @@ TEST(AdaptiveBitRate, FallsToWhatTheLinkCarriesAndClimbsBackToTheMaximum)
     int seconds = 1;
     while (strategy.update({}) < 6000 && seconds < 60)
         ++seconds;
-    EXPECT_LE(seconds, 20);
+    EXPECT_LE(seconds, 24);
+
+    // A line that stays narrow, calm for a few seconds at a time, is not probed again and again.
+    afterAMinuteOf({.congested = true});
+    for (int second = 0; second < 60; ++second)
+        EXPECT_EQ(strategy.update({.congested = second % 5 == 0, .sentBitRate = 760}), 600) << second;
 }
 
 } // namespace
