@@ -46,9 +46,9 @@ struct Compositor::State {
     double programSince = 0;
     std::shared_ptr<const StudioScene> transitionFrom;
     double transitionStart = 0;
-    TransitionStyle transitionStyle = TransitionStyle::fade;
-    double transitionDuration = 0.5;
-    double stingerCut = 0.5;
+    TransitionStyle transitionStyle = defaultTransitionStyle;
+    double transitionDuration = defaultTransitionSeconds;
+    double stingerCut = defaultStingerCut;
 
     std::optional<Alert> alert;
     std::array<Caption, 2> captions;
@@ -104,12 +104,12 @@ void Compositor::setProgram(const StudioScene& scene, bool animated)
     if (changed && !(previous && haveSameTexts(previous->horizontal, scene.horizontal)))
         state.programSince = m_now();
 
-    if (!animated || state.transitionStyle == TransitionStyle::cut) {
+    if (!animated || isInstant(state.transitionStyle)) {
         state.transitionFrom.reset();
     } else if (previous && changed) {
         state.transitionFrom = previous;
         state.transitionStart = m_now();
-        if (state.transitionStyle == TransitionStyle::stinger && stinger)
+        if (isStinger(state.transitionStyle) && stinger)
             stinger->play();
     }
 }
@@ -258,7 +258,7 @@ gfx::Picture Compositor::withTransition(const State& state, const SceneContext& 
     const double elapsed = state.now - state.transitionStart;
     if (!state.transitionFrom || elapsed >= state.transitionDuration)
         return incoming();
-    if (state.transitionStyle != TransitionStyle::stinger)
+    if (!isStinger(state.transitionStyle))
         return transition(state.transitionStyle, outgoing(), incoming(), elapsed / state.transitionDuration, canvasRect(format));
 
     const gfx::Picture base = elapsed < state.stingerCut ? outgoing() : incoming();

@@ -38,7 +38,7 @@ public:
     /// Every scene, for those that others nest. Their images are read ahead.
     void setScenes(const std::vector<StudioScene>& scenes);
     void setProgram(const StudioScene& scene, bool animated);
-    void setTransition(TransitionStyle style, double duration, double stingerCut = 0.5);
+    void setTransition(TransitionStyle style, double duration, double stingerCut = defaultStingerCut);
     void setAutoFrameSlots(const std::set<int>& cameraSlots);
     void setMatch(const MatchSettings& match);
     void setGuestSource(const std::optional<ScreenSource>& source);

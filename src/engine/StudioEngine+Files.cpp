@@ -57,15 +57,15 @@ ScenePack::Devices connectedDevices()
 void StudioEngine::applyTransition()
 {
     const TransitionStyle style = settings().transition;
-    const bool isStinger = style == TransitionStyle::stinger;
+    const bool stingerChosen = isStinger(style);
     const double duration = settings().transitionDuration;
     const double cut = settings().stingerCut;
-    stinger->load(isStinger ? settings().stingerFile : std::nullopt, m_lifetime.guard([=, this](double length) {
+    stinger->load(stingerChosen ? settings().stingerFile : std::nullopt, m_lifetime.guard([=, this](double length) {
         stingerDuration = length;
         if (length > 0)
             compositor->setTransition(TransitionStyle::stinger, length, std::min(length, cut));
         else
-            compositor->setTransition(isStinger ? TransitionStyle::fade : style, duration);
+            compositor->setTransition(stingerChosen ? TransitionStyle::fade : style, duration);
     }));
 }
 

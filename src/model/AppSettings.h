@@ -22,10 +22,10 @@ struct AppSettings {
     std::optional<Uuid> activeSceneID; // May name no scene: read it through `activeScene`.
     CanvasFormat previewFormat = CanvasFormat::horizontal;
     bool studioMode = false;
-    TransitionStyle transition = TransitionStyle::fade;
-    double transitionDuration = 0.5;
+    TransitionStyle transition = defaultTransitionStyle;
+    double transitionDuration = defaultTransitionSeconds;
     std::optional<QString> stingerFile;
-    double stingerCut = 0.5;
+    double stingerCut = defaultStingerCut;
 
     std::optional<QString> cameraID;
     std::optional<QString> camera2ID;

@@ -6,14 +6,12 @@ namespace vellmore {
 
 QString label(TransitionStyle style)
 {
-    return L(entryOf(style, std::array{"Coupe", "Fondu", "Fondu au noir", "Glissement", "Balayage", "Zoom", "Vidéo (stinger)"}));
+    return L(factsOf(style).label);
 }
 
 QString symbol(TransitionStyle style)
 {
-    return entryOf(style,
-        std::array{"scissors", "circle.lefthalf.filled", "moon.fill", "arrow.left.square", "rectangle.righthalf.inset.filled",
-            "plus.magnifyingglass", "film.stack"});
+    return factsOf(style).symbol;
 }
 
 } // namespace vellmore

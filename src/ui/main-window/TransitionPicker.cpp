@@ -58,8 +58,8 @@ View TransitionPicker(StudioEngine& engine, bool compact)
         {
             Caption("Transition"),
             styleMenu(style).font(12),
-            When([=] { return style() == TransitionStyle::stinger; }, [&engine] { return stingerControls(engine); }),
-            When([=] { return style() != TransitionStyle::stinger && style() != TransitionStyle::cut; },
+            When([=] { return isStinger(style()); }, [&engine] { return stingerControls(engine); }),
+            When([=] { return isTimed(style()); },
                 [&engine] {
                     return valueRow("Durée de la transition", setting(engine, &AppSettings::transitionDuration), 0.2, 2.0);
                 }),
