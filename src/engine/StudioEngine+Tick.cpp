@@ -7,6 +7,7 @@
 #include "capture/CameraCapture.h"
 #include "capture/ScreenCaptures.h"
 #include "engine/RenderLoop.h"
+#include "live/StatsText.h"
 #include "platform/desktop/MainLoopWatch.h"
 #include "platform/desktop/SystemStatus.h"
 #include "recording/Recorder.h"
@@ -120,8 +121,7 @@ void StudioEngine::logVideoDiagnostics()
 
     QStringList destinations;
     for (const auto& [platform, stats] : destinationStats())
-        destinations << formatText(
-            "%@ %dkbps drop=%d%@", platformName(platform), stats.kbps, stats.dropped, stats.congested ? " CONGESTION" : "");
+        destinations << statsText::logEntry(platform, stats);
     const QString recording = isRecording() ? formatText(" REC images-sautées=%d", recorder->skippedFrames()) : QString();
     appendLog("video-debug.log",
         formatText("| cam1 %.1f fps (%@) | cam2 %.1f fps (%@) | rendu %.1f/s lents=%d max=%.1fms cam1-répétées=%d | mémoire app "

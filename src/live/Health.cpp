@@ -1,6 +1,7 @@
 #include "live/Health.h"
 
 #include "base/Text.h"
+#include "live/StatsText.h"
 
 #include <array>
 
@@ -27,12 +28,7 @@ HealthItem HealthItem::camera(int slot, double fps)
 
 HealthItem HealthItem::destination(const QString& name, int kbps, int newlyDropped, bool congested)
 {
-    QString value = formatText("%d kbps", kbps);
-    if (newlyDropped > 0)
-        value += " · " + L("%@ images perdues", newlyDropped);
-    if (congested)
-        value += L(" · réseau saturé");
-    return {name, value, levelOf(congested, newlyDropped >= 1)};
+    return {name, statsText::healthValue(kbps, newlyDropped, congested), levelOf(congested, newlyDropped >= 1)};
 }
 
 HealthItem HealthItem::processor(double percent)

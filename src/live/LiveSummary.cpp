@@ -1,6 +1,7 @@
 #include "live/LiveSummary.h"
 
 #include "base/Text.h"
+#include "live/StatsText.h"
 
 #include <QLocale>
 
@@ -26,9 +27,9 @@ QString platformLine(const LiveSummary& summary, Platform platform)
 {
     QString line = platformName(platform);
     if (const auto average = summary.averageKbps(platform))
-        line += L(" : ") + formatText("%d kbps %@", *average, L("en moyenne"));
+        line += L(" : ") + statsText::averageRate(*average, statsText::Digits::plain);
     if (const int lost = summary.droppedOn(platform); lost > 0)
-        line += formatText(" · %d %@", lost, L("images perdues"));
+        line += " · " + statsText::lostFrames(lost);
     return line;
 }
 

@@ -227,7 +227,7 @@ std::optional<StreamSession::Stats> StreamSession::stats() const
     if (!publisher)
         return std::nullopt;
     const RtmpPublisher::Report report = publisher->report();
-    return Stats{int(report.bytesPerSecond * 8 / 1000), report.congested, m_cycle->droppedFrames};
+    return Stats{.kbps = int(report.bytesPerSecond * 8 / 1000), .congested = report.congested, .dropped = m_cycle->droppedFrames};
 }
 
 } // namespace vellmore

@@ -1,11 +1,9 @@
 // The destinations under the studio: what each is doing, its switch and its canvas. Main thread only.
 #include "engine/StudioEngine.h"
 #include "live/GoLiveChecks.h"
-#include "live/StreamSession.h"
+#include "live/StatsText.h"
 #include "ui/kit/Kit.h"
 #include "ui/main-window/Panels.h"
-
-#include <QLocale>
 
 namespace vellmore::ui {
 
@@ -22,9 +20,7 @@ Status liveStatus(const StudioEngine& engine, Platform platform)
     if (entry == engine.destinationStats().end())
         return {L("En direct"), Theme::ok};
     const StreamSession::Stats& stats = entry->second;
-    const char* pattern = stats.dropped < 2 ? "En direct · %@ kbps · %@ image perdue" : "En direct · %@ kbps · %@ images perdues";
-    const QString line = L(pattern, QLocale().toString(stats.kbps), stats.dropped);
-    return stats.congested ? Status{line + L(" · connexion saturée"), Theme::warn} : Status{line, Theme::ok};
+    return {statsText::liveLine(stats), stats.congested ? Theme::warn : Theme::ok};
 }
 
 Status statusText(const StudioEngine& engine, const DestinationConfig& destination)

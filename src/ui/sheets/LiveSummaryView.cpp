@@ -2,11 +2,10 @@
 
 #include "base/AppPaths.h"
 #include "live/LiveSummary.h"
+#include "live/StatsText.h"
 #include "platform/desktop/Workspace.h"
 #include "ui/kit/Kit.h"
 #include "ui/sheets/SummaryStoryCard.h"
-
-#include <QLocale>
 
 namespace vellmore::ui {
 namespace {
@@ -41,11 +40,11 @@ QString platformDetail(const LiveSummary& summary, Platform platform)
 {
     QStringList parts;
     if (const auto average = summary.averageKbps(platform))
-        parts << QLocale().toString(*average) + " kbps " + L("en moyenne");
+        parts << statsText::averageRate(*average, statsText::Digits::grouped);
     if (const qint64 messages = summary.messagesOn(platform); messages > 0)
         parts << QString::number(messages) + ' ' + L("messages");
     if (const int lost = summary.droppedOn(platform); lost > 0)
-        parts << QString::number(lost) + ' ' + L("images perdues");
+        parts << statsText::lostFrames(lost);
     return parts.isEmpty() ? L("aucun souci") : parts.join(" · ");
 }
 
