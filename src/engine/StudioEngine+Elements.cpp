@@ -137,11 +137,6 @@ void StudioEngine::addMedia(const QStringList& paths, Uuid sceneID, CanvasFormat
     m_fileQueue.post([=] { place(MediaFiles::importOverlays(paths)); });
 }
 
-void StudioEngine::updateOverlay(const OverlayItem& item)
-{
-    editFormat([&](SceneFormat& content) { FormatEdits::replace(content.overlays, item); });
-}
-
 void StudioEngine::removeOverlay(Uuid id)
 {
     std::optional<QString> file;
@@ -167,11 +162,6 @@ void StudioEngine::addAnimatedTitle()
     selection = EditorSelection::text(title.id);
 }
 
-void StudioEngine::updateText(const TextItem& item)
-{
-    editFormat([&](SceneFormat& content) { FormatEdits::replace(content.texts, item); });
-}
-
 void StudioEngine::removeText(Uuid id)
 {
     editFormat([&](SceneFormat& content) { FormatEdits::remove(content.texts, id); });
@@ -180,11 +170,6 @@ void StudioEngine::removeText(Uuid id)
 void StudioEngine::addBrowser(const QString& url)
 {
     editFormat([&](SceneFormat& content) { content.browsers.push_back(FormatEdits::newBrowser(url, settings().previewFormat)); });
-}
-
-void StudioEngine::updateBrowser(const BrowserItem& item)
-{
-    editFormat([&](SceneFormat& content) { FormatEdits::replace(content.browsers, item); });
 }
 
 void StudioEngine::removeBrowser(Uuid id)

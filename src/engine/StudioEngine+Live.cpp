@@ -104,7 +104,7 @@ void StudioEngine::startSessions()
         if (!destination.enabled)
             continue;
         const Platform platform = destination.platform;
-        const auto session = std::make_shared<StreamSession>(destination, Keychain::streamKey(platform), sessionFPS());
+        const auto session = std::make_shared<StreamSession>(destination, Keychain::streamKey(platform), outputFPS());
         session->onState =
             m_sessionReports.onMain([=, this](const StreamSession::State& state) { sessionChanged(platform, state); });
         sessions.push_back(session);

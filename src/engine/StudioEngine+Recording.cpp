@@ -155,8 +155,8 @@ void StudioEngine::setReplay(bool on)
 {
     const CanvasFormat format = settings().previewFormat;
     if (on) {
-        replay->start(format, sessionFPS());
-        replayOther->start(otherFormat(format), sessionFPS());
+        replay->start(format, outputFPS());
+        replayOther->start(otherFormat(format), outputFPS());
     }
     shared->update([&](Shared::State& state) {
         state.replayFormat = on ? std::optional(format) : std::nullopt;

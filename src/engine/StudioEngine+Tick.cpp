@@ -15,7 +15,6 @@
 namespace vellmore {
 namespace {
 
-constexpr int ticksPerSecond = 15;
 constexpr double diagnosticsPeriod = 5;
 constexpr int batteryStopPercent = 5;
 constexpr int batteryWarningPercent = 15;

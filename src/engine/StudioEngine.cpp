@@ -27,8 +27,6 @@
 namespace vellmore {
 namespace {
 
-constexpr double tickInterval = 1.0 / 15;
-
 // A plug-in that brought the last run down must not bring this one down too: each chain waits in a preset.
 void moveChainIntoPreset(AppSettings& settings, std::vector<PluginRef>& chain, int track)
 {
@@ -79,7 +77,7 @@ StudioEngine::StudioEngine(Scheduler& scheduler)
     startSound();
     startAccounts();
     watchKeys();
-    m_uiTimer = scheduler.every(tickInterval, [this] { tick(); });
+    m_uiTimer = scheduler.every(1.0 / ticksPerSecond, [this] { tick(); });
     updateAutoFraming();
     applyTabCameras();
     watchCameras();

@@ -179,15 +179,12 @@ public:
     void setScreenSource(const ScreenSource& source);
 
     void importMedia(bool cover);
-    void updateOverlay(const OverlayItem& item);
     void removeOverlay(Uuid id);
     void moveOverlay(Uuid id, bool toFront);
     void addText();
     void addAnimatedTitle();
-    void updateText(const TextItem& item);
     void removeText(Uuid id);
     void addBrowser(const QString& url);
-    void updateBrowser(const BrowserItem& item);
     void removeBrowser(Uuid id);
     void addNestedScene(Uuid sceneID);
     void removeNestedScene(Uuid id);
@@ -263,7 +260,6 @@ public:
     void toggleFullscreen();
     // The chosen rate, unless the machine has forced a lower one for now.
     int outputFPS() const;
-    int sessionFPS() const { return outputFPS(); }
     void restoreChosenFrameRate();
 
     // ---- The tick, and health ----
@@ -582,6 +578,9 @@ private:
     FrameRateGovernor m_fpsGovernor;
 
     // ---- The tick, and health ----
+
+    // The interface's heartbeat: meters and clocks move at this rate, and every slower check counts its ticks.
+    static constexpr int ticksPerSecond = 15;
 
     void tick();
     void logTimings(const RenderStatistics& render);

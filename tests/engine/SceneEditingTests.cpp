@@ -3,6 +3,7 @@
 #include "base/AppPaths.h"
 #include "base/Files.h"
 #include "compositor/Compositor.h"
+#include "scenes/FormatEdits.h"
 #include "scenes/ScenePack.h"
 
 #include <QImage>
@@ -160,7 +161,7 @@ TEST_F(SceneEditing, ElementsAreAddedSelectedAndRemoved)
     TextItem title = engine->editedFormat().texts.at(0);
     EXPECT_EQ(engine->selection(), EditorSelection::text(title.id));
     title.text = "Bonsoir";
-    engine->updateText(title);
+    engine->editFormat([&](SceneFormat& content) { FormatEdits::replace(content.texts, title); });
     EXPECT_EQ(engine->editedFormat().texts, std::vector{title});
 
     engine->addNestedScene(sceneID(0));
