@@ -39,7 +39,7 @@ void StudioEngine::createCaptions()
     };
     captions1 = recogniser(1);
     captions2 = recogniser(2);
-    translator = std::make_shared<CaptionTranslator>(scheduler);
+    m_translator = std::make_shared<CaptionTranslator>(scheduler);
     m_corrector = std::make_shared<CaptionCorrector>();
     m_modelDownload = std::make_shared<SpeechModelDownload>();
 }
@@ -56,7 +56,7 @@ void StudioEngine::applyCaptions()
     const CaptionSettings captions = settings().captions;
     const bool isWanted = wantsCaptions(settings());
     const bool hasModel = isWanted && SpeechModels::installed(captions.language);
-    translator->configure(captions.language, captions.translateTo);
+    m_translator->configure(captions.language, captions.translateTo);
     for (const auto& [track, recogniser] : {std::pair(1, captions1), std::pair(2, captions2)}) {
         if (hasModel && isCaptioned(settings(), track))
             recogniser->start(captions.language);
@@ -69,7 +69,7 @@ void StudioEngine::applyCaptions()
         speechModelProgress = std::nullopt;
     }
     if (hasModel) {
-        translator->warmUp();
+        m_translator->warmUp();
         if (captions.correct)
             m_corrector->warmUp(captions.language);
     } else if (isWanted && !m_modelDownload->name()) {
@@ -152,7 +152,7 @@ void StudioEngine::captionSentence(const QString& sentence, int track)
         setCaptionText(text, track);
     };
     const auto translate = [this, display, both = captions.translateBoth](const QString& text) {
-        translator->translate(text, [=](const std::optional<QString>& translation) {
+        m_translator->translate(text, [=](const std::optional<QString>& translation) {
             if (!translation || translation->isEmpty())
                 display(text);
             else
@@ -163,6 +163,11 @@ void StudioEngine::captionSentence(const QString& sentence, int track)
         m_corrector->correct(sentence, captions.language, captions.vocabularyList(), translate);
     else
         translate(sentence);
+}
+
+std::optional<QString> StudioEngine::translationProblem() const
+{
+    return m_translator->problem();
 }
 
 } // namespace vellmore

@@ -38,18 +38,18 @@ RemoteStatus remoteStatus(const StudioEngine& engine)
 
 void StudioEngine::createRemoteServices()
 {
-    hotkeys = std::make_shared<GlobalHotkeys>(GlobalHotkeys::Studio{
+    m_hotkeys = std::make_shared<GlobalHotkeys>(GlobalHotkeys::Studio{
         .hotkey = [this](StudioAction action) { return hotkey(action); },
         .perform = [this](StudioAction action) { perform(action); },
     });
-    remote = std::make_shared<RemoteAPI>(RemoteAPI::Studio{
-                                             .state = [this] { return remoteStatus(*this); },
-                                             .perform = [this](StudioAction action) { perform(action); },
-                                             .toggleLive = [this] { return toggleLiveRemotely(); },
-                                             .onFailure = [this](const QString& message) { showBanner(message); },
-                                         },
+    m_remote = std::make_shared<RemoteAPI>(RemoteAPI::Studio{
+                                               .state = [this] { return remoteStatus(*this); },
+                                               .perform = [this](StudioAction action) { perform(action); },
+                                               .toggleLive = [this] { return toggleLiveRemotely(); },
+                                               .onFailure = [this](const QString& message) { showBanner(message); },
+                                           },
         scheduler);
-    updates = std::make_shared<UpdateChecker>(
+    m_updates = std::make_shared<UpdateChecker>(
         UpdateChecker::Studio{
             .feedURL = [this] { return settings().updateFeedURL; },
             .isLive = [this] { return isLive(); },
@@ -70,10 +70,10 @@ void StudioEngine::createRemoteServices()
 
 void StudioEngine::startRemoteServices()
 {
-    hotkeys->start();
+    m_hotkeys->start();
     updateRemote();
     crashedLastTime = SessionGuard::start();
-    updates->start();
+    m_updates->start();
     m_usagePing->start();
     updateFloatingMute();
     updateFloatingMusic();
@@ -84,7 +84,7 @@ void StudioEngine::applyRemoteChanges(const AppSettings& previous)
 {
     const auto changed = [&](auto... fields) { return ((settings().*fields != previous.*fields) || ...); };
     if (changed(&AppSettings::hotkeys, &AppSettings::hotkeysOff))
-        hotkeys->reload();
+        m_hotkeys->reload();
     if (changed(&AppSettings::remoteAPI, &AppSettings::remoteToken, &AppSettings::phoneRemote))
         updateRemote();
     if (changed(&AppSettings::floatingMute))
@@ -100,13 +100,43 @@ std::optional<HotkeyCombo> StudioEngine::hotkey(StudioAction action) const
     return vellmore::hotkey(settings(), action);
 }
 
+void StudioEngine::pauseHotkeys(bool paused)
+{
+    m_hotkeys->setPaused(paused);
+}
+
+QString StudioEngine::remoteAddress() const
+{
+    return m_remote->baseURL();
+}
+
+std::optional<QString> StudioEngine::phoneAddress() const
+{
+    return m_remote->phoneURL();
+}
+
+Failure StudioEngine::remoteProblem() const
+{
+    return m_remote->localProblem();
+}
+
+Failure StudioEngine::phoneProblem() const
+{
+    return m_remote->phoneProblem();
+}
+
+void StudioEngine::checkForUpdates()
+{
+    m_updates->checkNow();
+}
+
 void StudioEngine::updateRemote()
 {
     // Storing a token comes back here, as any change of it does.
     if (settings().remoteToken.isEmpty())
         updateSettings([](AppSettings& record) { record.remoteToken = RemoteAPI::newToken(); });
     else
-        remote->update({.token = settings().remoteToken, .local = settings().remoteAPI, .phone = settings().phoneRemote});
+        m_remote->update({.token = settings().remoteToken, .local = settings().remoteAPI, .phone = settings().phoneRemote});
 }
 
 void StudioEngine::offerUpdate(const QString& question, bool wasAskedFor, std::function<void()> install)

@@ -484,7 +484,6 @@ public:
     // ---- Captions ----
 
     std::shared_ptr<LiveCaptions> captions1, captions2;
-    std::shared_ptr<CaptionTranslator> translator;
     Published<QString> captionText1, captionText2;
     // A fraction, while the speech model is being downloaded.
     Published<std::optional<double>> speechModelProgress;
@@ -492,16 +491,23 @@ public:
     // Starts or stops the recognisers from the settings. A language without a model first asks to download one.
     void applyCaptions();
     void setCaptionText(const QString& text, int track);
+    // Why the captions are not translated, when they are meant to be.
+    std::optional<QString> translationProblem() const;
 
     // ---- Remote control, hot keys and floating windows ----
 
-    std::shared_ptr<GlobalHotkeys> hotkeys;
-    std::shared_ptr<RemoteAPI> remote;
-    std::shared_ptr<UpdateChecker> updates;
     // The floating windows follow these.
     Published<bool> showsFloatingMute, showsFloatingMusic, showsFloatingRemote;
 
     std::optional<HotkeyCombo> hotkey(StudioAction action) const;
+    // While a new combination is being typed, none of the hot keys acts.
+    void pauseHotkeys(bool paused);
+    // Where the stream deck and the phone reach the studio, which follow the token; and why either cannot now.
+    QString remoteAddress() const;
+    std::optional<QString> phoneAddress() const;
+    Failure remoteProblem() const;
+    Failure phoneProblem() const;
+    void checkForUpdates();
     void updateFloatingMute();
     void updateFloatingMusic();
     void updateFloatingRemote();
@@ -719,6 +725,7 @@ private:
     void turnCaptionsOff(const QString& advice);
     void captionSentence(const QString& sentence, int track);
 
+    std::shared_ptr<CaptionTranslator> m_translator;
     std::shared_ptr<CaptionCorrector> m_corrector;
     std::shared_ptr<SpeechModelDownload> m_modelDownload;
     bool m_isOfferingModel = false;
@@ -733,7 +740,13 @@ private:
     void updateRemote();
     void offerUpdate(const QString& question, bool wasAskedFor, std::function<void()> install);
 
+    std::shared_ptr<GlobalHotkeys> m_hotkeys;
+    std::shared_ptr<RemoteAPI> m_remote;
+    std::shared_ptr<UpdateChecker> m_updates;
     std::shared_ptr<UsagePing> m_usagePing;
+
+    // What the tests may look at inside.
+    friend struct EngineInternals;
 };
 
 } // namespace vellmore

@@ -217,7 +217,7 @@ View CaptionCorrectionSettings(StudioEngine& engine)
 {
     const bool isSupported = CaptionTranslator::isSupported();
     const Binding<QString> target = captionSetting(engine, &CaptionSettings::translateTo);
-    const auto problem = [&engine] { return engine.translator->problem().value_or(""); };
+    const auto problem = [&engine] { return engine.translationProblem().value_or(""); };
     return Column(6,
         {
             LabelledPicker("Traduire en direct", target, translationTargets())

@@ -1,7 +1,6 @@
 #include "ui/floating/PhoneRemoteSection.h"
 
 #include "engine/StudioEngine.h"
-#include "remote/RemoteAPI.h"
 #include "ui/kit/Kit.h"
 
 #include <qrencode.h>
@@ -72,15 +71,14 @@ QImage qrCode(const QString& text)
 View PhoneRemoteSection(StudioEngine& engine)
 {
     const Binding<bool> isOn = setting(engine, &AppSettings::phoneRemote);
-    const RemoteAPI& remote = *engine.remote;
-    const auto problem = [&remote] {
-        return Text([&remote] { return remote.phoneProblem().value_or(QString()); }).color(Theme::warn);
+    const auto problem = [&engine] {
+        return Text([&engine] { return engine.phoneProblem().value_or(QString()); }).color(Theme::warn);
     };
-    const auto address = [&remote] { return Rebuild([&remote] { return remote.phoneURL(); }, addressRow); };
+    const auto address = [&engine] { return Rebuild([&engine] { return engine.phoneAddress(); }, addressRow); };
     return Section("Télécommande sur téléphone",
         {
             FormToggle("Télécommande sur téléphone (même Wi-Fi)", isOn),
-            When(isOn, [=, &remote] { return When([&remote] { return remote.phoneProblem().has_value(); }, problem, address); }),
+            When(isOn, [=, &engine] { return When([&engine] { return engine.phoneProblem().has_value(); }, problem, address); }),
         },
         Text(
             "Change de scène, coupe ton micro, lance le REC ou le replay depuis ton téléphone. Seuls les appareils de ton réseau "

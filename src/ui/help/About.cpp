@@ -185,7 +185,7 @@ View AboutSection(StudioEngine& engine)
                 })
                 .small(),
             When([] { return UpdateChecker::isAvailable(); },
-                [&engine] { return Button("Rechercher les mises à jour", [&engine] { engine.updates->checkNow(); }).small(); }),
+                [&engine] { return Button("Rechercher les mises à jour", [&engine] { engine.checkForUpdates(); }).small(); }),
             When([] { return UsagePing::isAvailable(); },
                 [&engine] {
                     return FormToggle(

@@ -22,7 +22,7 @@ constexpr int gap = 14;
 void applicationMenu(Menu& menu, StudioEngine& engine, const WindowCommands& commands)
 {
     if (UpdateChecker::isAvailable()) {
-        menu.item("Rechercher les mises à jour…", [&engine] { engine.updates->checkNow(); });
+        menu.item("Rechercher les mises à jour…", [&engine] { engine.checkForUpdates(); });
         menu.separator();
     }
     menu.item("Quitter Vellmore Live", commands.quit).shortcutHint(L("⌘Q"));

@@ -1,7 +1,6 @@
 // Shows each action's global hot key, and records a new one from the keyboard. Main thread only.
 #include "engine/StudioEngine.h"
 #include "platform/desktop/SystemSound.h"
-#include "remote/GlobalHotkeys.h"
 #include "remote/KeyboardLayout.h"
 #include "ui/kit/Events.h"
 #include "ui/kit/Kit.h"
@@ -50,7 +49,7 @@ public:
     void record(std::optional<StudioAction> action) const
     {
         m_recording.set(action);
-        m_engine.hotkeys->setPaused(action.has_value());
+        m_engine.pauseHotkeys(action.has_value());
     }
     void stop() const { record(std::nullopt); }
 

@@ -73,7 +73,7 @@ View addressRows(StudioEngine& engine, const State<std::optional<StudioAction>>&
         if (action == StudioAction::toggleLive)
             continue;
         const auto copy = [=, &engine] {
-            copyToClipboard(engine.remote->baseURL() + path(action));
+            copyToClipboard(engine.remoteAddress() + path(action));
             copied.set(action);
         };
         const auto title = [=] { return copied() == action ? "Copié ✓" : "Copier l'adresse"; };
@@ -94,7 +94,7 @@ View StreamDeckSection(StudioEngine& engine)
     const Binding<bool> isOn = setting(engine, &AppSettings::remoteAPI);
     const State<Installation> installation(Installation::notTried);
     const State<std::optional<StudioAction>> copied;
-    const auto problem = [&engine] { return engine.remote->localProblem().value_or(QString()); };
+    const auto problem = [&engine] { return engine.remoteProblem().value_or(QString()); };
     return Section("Stream Deck",
         {
             FormToggle("Autoriser le Stream Deck et la télécommande (sur ce Mac seulement)", isOn),

@@ -1,6 +1,7 @@
 #include "accounts/Keychain.h"
 #include "capture/CameraCapture.h"
 #include "remote/GlobalHotkeys.h"
+#include "support/EngineInternals.h"
 #include "support/RtmpServer.h"
 #include "support/TestCamera.h"
 #include "ui/settings/SettingsFixture.h"
@@ -223,9 +224,9 @@ TEST_F(Settings, TheRecorderTakesEveryKeyUntilItHasACombination)
     click(mute + "Super+Alt+M");
     click(scene1 + "Super+Alt+1");
     EXPECT_TRUE(isShown(mute + "Super+Alt+M"));
-    EXPECT_TRUE(engine->hotkeys->paused());
+    EXPECT_TRUE(EngineInternals::hotkeys(*engine).paused());
     click("Chat");
-    EXPECT_FALSE(engine->hotkeys->paused());
+    EXPECT_FALSE(EngineInternals::hotkeys(*engine).paused());
 }
 
 TEST_F(Settings, EveryTabIsWordedForThisSystem)
