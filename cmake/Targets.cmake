@@ -35,7 +35,7 @@ _vellmore_precompiled(tests -O0 Widgets ${VELLMORE_WIDGET_HEADERS} <gtest/gtest.
 target_compile_definitions(pch_tests PRIVATE GTEST_HAS_PTHREAD=1) # as linking GoogleTest does
 
 macro(_vellmore_parse)
-    cmake_parse_arguments(ARG "HOT;DESKTOP;MANUAL" "" "USES;QT;PKG;LIBS;SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "HOT;DESKTOP;MANUAL" "" "USES;QT;PKG;LIBS;SOURCES;LONG" ${ARGN})
     if(NOT ARG_SOURCES)
         file(GLOB ARG_SOURCES CONFIGURE_DEPENDS *.cpp)
     endif()
@@ -93,9 +93,24 @@ function(vellmore_program name)
     install(TARGETS ${name})
 endfunction()
 
+# Gives the label "long" to the cases of the test program `name` that match LONG, as Suite.Case where * stands for any
+# text, once CTest has listed them. A pattern that matches no case stops CTest, so that a renamed case keeps its label.
+function(_vellmore_label_long name)
+    foreach(pattern IN LISTS ARG_LONG)
+        string(REPLACE "." "\\." pattern ${pattern})
+        string(REPLACE "*" ".*" pattern ${pattern})
+        list(APPEND patterns "^${folder}\\.${pattern}$")
+    endforeach()
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_long.cmake)
+    file(WRITE ${script} "set(long_program ${name})\nset(long_patterns [==[${patterns}]==])\n"
+        "include(${PROJECT_SOURCE_DIR}/cmake/LongTests.cmake)\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()
+
 # The test program tests/<folder>_tests, or tests/<name> when a name comes first. CTest runs each case in a process of its
 # own. DESKTOP: the process puts itself on a private desktop (tests/support/private-desktop). MANUAL: it is built only
-# when asked for by name, and CTest does not run it.
+# when asked for by name, and CTest does not run it. LONG: the cases that take ten seconds or more in a run of the whole
+# suite, which `ctest -LE long` leaves out.
 function(vellmore_tests)
     _vellmore_parse(${ARGN})
     set(name ${folder}_tests)
@@ -115,6 +130,9 @@ function(vellmore_tests)
         return()
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX ${folder}. PROPERTIES TIMEOUT 300)
+    if(ARG_LONG)
+        _vellmore_label_long(${name})
+    endif()
 endfunction()
 
 # The benchmark bench/<name>_bench, from SOURCES, which bring their own main() and report through bench/common/Figures.h.

@@ -1,0 +1,16 @@
+# Read by CTest after the cases of `long_program` are listed: labels "long" those whose names match `long_patterns`.
+if(NOT DEFINED ${long_program}_TESTS)
+    return() # not built yet
+endif()
+foreach(pattern IN LISTS long_patterns)
+    set(matched)
+    foreach(test IN LISTS ${long_program}_TESTS)
+        if(test MATCHES "${pattern}")
+            list(APPEND matched ${test})
+        endif()
+    endforeach()
+    if(NOT matched)
+        message(FATAL_ERROR "${long_program} has no case ${pattern} to label long")
+    endif()
+    set_tests_properties(${matched} PROPERTIES LABELS long)
+endforeach()
