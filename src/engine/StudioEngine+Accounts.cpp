@@ -6,6 +6,7 @@
 #include "audio/AudioMixer.h"
 #include "base/Text.h"
 #include "compositor/Compositor.h"
+#include "engine/SettingsDifference.h"
 #include "engine/StudioEngine.h"
 #include "model/PlatformColor.h"
 
@@ -68,11 +69,12 @@ void StudioEngine::configureAccounts()
 void StudioEngine::applyAccountChanges(const AppSettings& previous)
 {
     chat->configure(settings());
-    if (settings().twitchClientID != previous.twitchClientID)
+    const SettingsDifference changed{previous, *this};
+    if (changed(&AppSettings::twitchClientID))
         twitch->configure(settings().twitchClientID);
-    if (settings().youtubeClientID != previous.youtubeClientID)
+    if (changed(&AppSettings::youtubeClientID))
         youtube->configure(settings().youtubeClientID);
-    if (settings().kickClientID != previous.kickClientID)
+    if (changed(&AppSettings::kickClientID))
         kick->configure(settings().kickClientID);
 }
 

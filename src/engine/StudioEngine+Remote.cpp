@@ -2,6 +2,7 @@
 // the maker (updates, usage ping). Main thread.
 #include "base/Text.h"
 #include "engine/Dialogs.h"
+#include "engine/SettingsDifference.h"
 #include "engine/StudioEngine.h"
 #include "remote/GlobalHotkeys.h"
 #include "remote/KeyboardLayout.h"
@@ -82,7 +83,7 @@ void StudioEngine::startRemoteServices()
 
 void StudioEngine::applyRemoteChanges(const AppSettings& previous)
 {
-    const auto changed = [&](auto... fields) { return ((settings().*fields != previous.*fields) || ...); };
+    const SettingsDifference changed{previous, *this};
     if (changed(&AppSettings::hotkeys, &AppSettings::hotkeysOff))
         m_hotkeys->reload();
     if (changed(&AppSettings::remoteAPI, &AppSettings::remoteToken, &AppSettings::phoneRemote))

@@ -9,6 +9,7 @@
 #include "base/Log.h"
 #include "base/Text.h"
 #include "compositor/Compositor.h"
+#include "engine/SettingsDifference.h"
 #include "live/LiveRecovery.h"
 #include "model/SettingsStore.h"
 
@@ -18,14 +19,6 @@ namespace {
 using S = AppSettings;
 
 constexpr double quietTimeBeforeSave = 0.5;
-
-// changed(&S::a, &S::b): is either field now different from what it was?
-struct Difference {
-    const AppSettings& previous;
-    const StudioEngine& engine;
-
-    bool operator()(auto... fields) const { return ((engine.settings().*fields != previous.*fields) || ...); }
-};
 
 } // namespace
 
@@ -84,7 +77,8 @@ bool StudioEngine::refusesRestoring()
 
 void StudioEngine::settingsChanged(const AppSettings& previous)
 {
-    if (settings().fps != previous.fps)
+    const SettingsDifference changed{previous, *this};
+    if (changed(&S::fps))
         m_fpsGovernor.clear();
     applyRemoteChanges(previous);
     applySceneChanges(previous);
@@ -92,7 +86,7 @@ void StudioEngine::settingsChanged(const AppSettings& previous)
     applyPictureChanges(previous);
     applyMixChanges(previous);
     applySourceChanges(previous);
-    if (Difference{previous, *this}(&S::captions, &S::micSource))
+    if (changed(&S::captions, &S::micSource))
         applyCaptions();
     applyAccountChanges(previous);
     scheduleSave();
@@ -100,7 +94,7 @@ void StudioEngine::settingsChanged(const AppSettings& previous)
 
 void StudioEngine::applySceneChanges(const AppSettings& previous)
 {
-    const Difference changed{previous, *this};
+    const SettingsDifference changed{previous, *this};
     if (changed(&S::match))
         compositor->setMatch(settings().match);
     if (changed(&S::transition, &S::transitionDuration, &S::stingerFile, &S::stingerCut))
@@ -117,7 +111,7 @@ void StudioEngine::applySceneChanges(const AppSettings& previous)
 
 void StudioEngine::applyPictureChanges(const AppSettings& previous)
 {
-    const Difference changed{previous, *this};
+    const SettingsDifference changed{previous, *this};
     for (int slot = 0; slot < AppSettings::cameraSlots; ++slot) {
         if (settings().camera(slot) != previous.camera(slot) || changed(&S::fps))
             startCamera(slot);
@@ -147,7 +141,7 @@ void StudioEngine::applyPictureChanges(const AppSettings& previous)
 
 void StudioEngine::applyMixChanges(const AppSettings& previous)
 {
-    const Difference changed{previous, *this};
+    const SettingsDifference changed{previous, *this};
     if (!PluginRef::sameChain(settings().track1Plugins, previous.track1Plugins))
         loadPlugins(1);
     if (!PluginRef::sameChain(settings().track2Plugins, previous.track2Plugins))
@@ -167,7 +161,7 @@ void StudioEngine::applyMixChanges(const AppSettings& previous)
 
 void StudioEngine::applySourceChanges(const AppSettings& previous)
 {
-    const Difference changed{previous, *this};
+    const SettingsDifference changed{previous, *this};
     if (changed(&S::crowdVoice, &S::crowdApp))
         updateCrowdCapture();
     if (changed(&S::discordVoice))
