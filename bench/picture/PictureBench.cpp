@@ -199,8 +199,8 @@ int main(int count, char** arguments)
     QImage(PORTRAIT).scaled(2560, 1440).save(AppPaths::overlays() + "/still.png");
 
     add("still image and texts", onePicture, sceneWith(SceneLayout::camera, "still.png", true), CameraLook(), 0.5);
-    add("screen, keyed inset, overlay, texts", onePicture, sceneWith(SceneLayout::pip, "veil.png", true), keyed, 2.5);
-    add("keyed camera and overlay", onePicture, sceneWith(SceneLayout::camera, "veil.png", false), keyed, 5.0);
+    add("screen, keyed inset, overlay, texts", onePicture, sceneWith(SceneLayout::pip, "veil.png", true), keyed, 1.6);
+    add("keyed camera and overlay", onePicture, sceneWith(SceneLayout::camera, "veil.png", false), keyed, 2.8);
     add("camera with blur and smoothing", onePicture, sceneWith(SceneLayout::camera, {}, false),
         CameraLook{.background = CameraBackground::blur, .smoothing = 0.7}, 8.0);
     add("both formats in mid-fade", bothFormatsInMidFade);

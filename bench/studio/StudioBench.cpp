@@ -86,22 +86,53 @@ void idle(benchmark::State& state)
     Studio studio(stillScene());
     runFor(warmUpSeconds);
     for (auto _ : state) {
-        bench::report("idle on a still scene at 30 fps, % of a core", 100 * coresUsedBy(studio.process().pid()), 15);
-        bench::report("idle on a still scene at 30 fps, resident MB", ProcessUsage::of(studio.process().pid()).residentMB, 300);
+        bench::report("idle on a still scene at 30 fps, % of a core", 100 * coresUsedBy(studio.process().pid()), 3.5);
+        bench::report("idle on a still scene at 30 fps, resident MB", ProcessUsage::of(studio.process().pid()).residentMB, 150);
     }
+}
+
+// From the camera and the microphone, to one destination in landscape and maybe another in portrait.
+AppSettings liveSettings(const RtmpServer& server, bool inPortraitToo)
+{
+    AppSettings settings = Studio::plainSettings();
+    settings.micSource = ClapperMicrophone::name;
+    Studio::addDestination(settings, Platform::twitch, CanvasFormat::horizontal, server.url());
+    settings.destination(Platform::twitch).adaptive = false;
+    if (inPortraitToo) {
+        Studio::addDestination(settings, Platform::tiktok, CanvasFormat::vertical, server.url());
+        settings.destination(Platform::tiktok).adaptive = false;
+    }
+    return settings;
 }
 
 double coresOfOurLive(const RtmpServer& server)
 {
     const ClapperCamera camera(fps);
     const ClapperMicrophone microphone;
-    AppSettings settings = Studio::plainSettings();
-    settings.micSource = ClapperMicrophone::name;
-    Studio::addDestination(settings, Platform::twitch, CanvasFormat::horizontal, server.url());
-    settings.destination(Platform::twitch).adaptive = false;
-    Studio studio(settings);
+    Studio studio(liveSettings(server, false));
     Studio::perform("live");
     return coresToPublish(studio.process().pid(), server, "twitch");
+}
+
+// The share of a process's CPU time, as perf samples it, that is spent neither in x264 nor in the rest of FFmpeg's codecs,
+// of which a live from a camera uses only the AAC encoder.
+double shareOutsideEncoders(qint64 pid)
+{
+    const QString samples = scratchFolder() + "/live.perf";
+    ChildProcess sampling("perf",
+        {"record", "--quiet", "--event", "cpu-clock", "--freq", "499", "--pid", QString::number(pid), "--output", samples, "--",
+            "sleep", QString::number(measuredSeconds)});
+    bench::require(sampling.wait(measuredSeconds + 30) == 0);
+    double encoders = 0;
+    for (const QByteArray& line :
+        run("perf", {"report", "--input", samples, "--stdio", "--quiet", "--sort", "dso"}).split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() == 2 && fields[0].endsWith('%')
+            && (fields[1].startsWith("libx264") || fields[1].startsWith("libavcodec")))
+            encoders += fields[0].chopped(1).toDouble();
+    }
+    bench::require(encoders > 0);
+    return 1 - encoders / 100;
 }
 
 // From the camera's own pictures, in the camera's own pixel format.
@@ -132,9 +163,28 @@ void live(benchmark::State& state)
     }
 }
 
+void liveInBothFormats(benchmark::State& state)
+{
+    const RtmpServer server;
+    const ClapperCamera camera(fps);
+    const ClapperMicrophone microphone;
+    Studio studio(liveSettings(server, true));
+    Studio::perform("live");
+    bench::require(
+        waitUntil([&] { return std::min(server.recordedSeconds("twitch"), server.recordedSeconds("tiktok")) > warmUpSeconds; }));
+    for (auto _ : state) {
+        const qint64 pid = studio.process().pid();
+        const double start = hostSeconds(), before = ProcessUsage::of(pid).cpuSeconds;
+        const double outside = shareOutsideEncoders(pid);
+        state.counters["cores"] = (ProcessUsage::of(pid).cpuSeconds - before) / (hostSeconds() - start);
+        bench::report("a 1080p30 live from a camera in both formats, % of CPU outside x264 and AAC", 100 * outside, 26);
+    }
+}
+
 BENCHMARK(launch)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(idle)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(live)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(liveInBothFormats)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 } // namespace vellmore::test
