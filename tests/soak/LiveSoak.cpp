@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <csignal>
+#include <cstdlib>
 #include <ranges>
 #include <thread>
 
@@ -270,10 +271,12 @@ protected:
             {std::pair{untouched, &server}, {troubled, &narrowServer}, {portrait, &distantServer}})
             EXPECT_TRUE(destination->isPublishing(key)) << key;
         const Studio::Timings timings = Studio::timingsSince(std::exchange(m_roundBegan, QDateTime::currentDateTimeUtc()));
-        std::printf("round %2zu: %4.0f s on air, %4.0f MB, %3d threads, %3d descriptors, %5.0f s of CPU; longest turn %3.0f ms,"
-                    " stall %3.0f ms",
+        double machineLoad = NAN;
+        getloadavg(&machineLoad, 1);
+        std::printf("round %2zu: %4.0f s on air, %4.0f MB, %3d threads, %3d descriptors, %5.0f s of CPU, machine's load %.0f;"
+                    " longest turn %3.0f ms, stall %3.0f ms",
             calms.size() - 1, calm.end, calm.usage.residentMB, calm.usage.threads, calm.usage.descriptors, calm.usage.cpuSeconds,
-            timings.mainTurnMs, timings.renderGapMs);
+            machineLoad, timings.mainTurnMs, timings.renderGapMs);
         if (calms.size() > 1)
             std::printf("; narrowed: encoded at %.0f kbps, %.0f kbps and %.0f i/s received; full again after %.1f s",
                 encoderKbps(m_narrowed), m_narrowed.kbps, m_narrowed.fps, recoveries.empty() ? NAN : recoveries.back());
