@@ -8,9 +8,9 @@
 #include "platform/archive/Zip.h"
 #include "support/BusService.h"
 #include "support/Opener.h"
+#include "support/ui/SettingsFixture.h"
 #include "ui/help/Help.h"
 #include "ui/help/ProblemReport.h"
-#include "ui/settings/SettingsFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>

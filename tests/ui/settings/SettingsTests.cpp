@@ -4,7 +4,7 @@
 #include "support/EngineInternals.h"
 #include "support/RtmpServer.h"
 #include "support/TestCamera.h"
-#include "ui/settings/SettingsFixture.h"
+#include "support/ui/SettingsFixture.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>

@@ -3,7 +3,7 @@
 #include "support/LoopbackServer.h"
 #include "support/Opener.h"
 #include "support/RtmpServer.h"
-#include "ui/settings/SettingsFixture.h"
+#include "support/ui/SettingsFixture.h"
 
 #include <QClipboard>
 #include <QStandardPaths>
