@@ -29,13 +29,18 @@ ChatHub::ChatHub(Scheduler& scheduler)
     : m_youtubeChat(std::make_unique<YouTubeChat>(scheduler, callbacksFor(Platform::youtube)))
     , m_kickWeb(std::make_unique<KickWebChat>(scheduler, callbacksFor(Platform::kick)))
 {
+    const auto credentials = [this]() -> std::optional<TwitchChat::Credentials> {
+        if (!m_hasTwitchAuth)
+            return std::nullopt;
+        const auto current = currentTwitchToken ? currentTwitchToken() : std::nullopt;
+        return TwitchChat::Credentials{m_twitchLogin, current.value_or(m_twitchToken)};
+    };
+    const auto loginRefused = [this] {
+        if (onTwitchLoginRefused)
+            onTwitchLoginRefused();
+    };
     m_twitch = std::make_unique<TwitchChat>(
-        scheduler, callbacksFor(Platform::twitch), [this]() -> std::optional<TwitchChat::Credentials> {
-            if (!canReplyOnTwitch())
-                return std::nullopt;
-            const auto current = currentTwitchToken ? currentTwitchToken() : std::nullopt;
-            return TwitchChat::Credentials{m_twitchLogin, current.value_or(m_twitchToken)};
-        });
+        scheduler, callbacksFor(Platform::twitch), credentials, loginRefused, [this](bool) { updateCanReplyOnTwitch(); });
 }
 
 ChatHub::~ChatHub() = default;
@@ -74,13 +79,24 @@ void ChatHub::setTwitchAuth(const std::optional<QString>& login, const std::opti
 {
     m_twitchLogin = login.value_or("");
     m_twitchToken = token.value_or("");
-    canReplyOnTwitch = login && token;
+    m_hasTwitchAuth = login && token;
     connectTwitch();
+    updateCanReplyOnTwitch();
 }
 
-void ChatHub::sendOnTwitch(const QString& text)
+void ChatHub::twitchTokenRenewed()
 {
-    m_twitch->send(text);
+    m_twitch->credentialsRenewed();
+}
+
+Failure ChatHub::sendOnTwitch(const QString& text)
+{
+    return m_twitch->send(text);
+}
+
+void ChatHub::updateCanReplyOnTwitch()
+{
+    canReplyOnTwitch = m_twitch->canSend();
 }
 
 void ChatHub::echo(Platform platform, const QString& user, const QString& text)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/Clock.h"
+#include "base/Files.h"
 #include "base/Published.h"
 #include "model/ChatMessage.h"
 
@@ -32,8 +33,11 @@ public:
     void setLive(bool live);
     // With both, the chat is joined as that user; otherwise anonymously.
     void setTwitchAuth(const std::optional<QString>& login, const std::optional<QString>& token);
+    // The token that `currentTwitchToken` gives has changed.
+    void twitchTokenRenewed();
 
-    void sendOnTwitch(const QString& text);
+    // Says why when the reply cannot go out now; it is shown as sent only once written to the open connection.
+    Failure sendOnTwitch(const QString& text);
     // Shows a reply that went out through the YouTube or Kick account.
     void echo(Platform platform, const QString& user, const QString& text);
     // Shows a line of the studio's own.
@@ -42,12 +46,15 @@ public:
     // Oldest first.
     Published<std::vector<ChatMessage>> messages;
     Published<QMap<Platform, QString>> notices;
+    // Joined with the signed-in user's credentials, on a connection that is open now.
     Published<bool> canReplyOnTwitch = false;
 
     std::function<void(const ChatMessage&)> onMessage;
     std::function<void(const TwitchAlert&)> onAlert;
     // The Twitch token as it is now, for a reconnection after the one from `setTwitchAuth` was renewed.
     std::function<std::optional<QString>()> currentTwitchToken;
+    // Twitch turned the token down: it should be renewed, and `setTwitchAuth` called again.
+    std::function<void()> onTwitchLoginRefused;
     // Preferred to the API key while it is signed in. It must outlive the hub.
     YouTubeAccount* youtube = nullptr;
 
@@ -65,12 +72,14 @@ private:
     void setNotice(Platform platform, const std::optional<QString>& text);
     ChatCallbacks callbacksFor(Platform platform);
     void connectTwitch();
+    void updateCanReplyOnTwitch();
     void connectKick();
     void startYouTube();
 
     Config m_config;
     QString m_twitchLogin;
     QString m_twitchToken;
+    bool m_hasTwitchAuth = false;
     QString m_kickSlug;
     std::unique_ptr<TwitchChat> m_twitch;
     std::unique_ptr<YouTubeChat> m_youtubeChat;

@@ -46,6 +46,10 @@ KickAccount::KickAccount(Scheduler& scheduler, PageOpener openPage)
     : m_openPage(std::move(openPage))
     , m_oauth({.name = "kick", .tokenPath = "/oauth/token", .hasClientSecret = true, .reasonKey = "error_description"}, scheduler)
 {
+    m_oauth.onRefused = [this] {
+        if (isSignedIn())
+            state = State::failed(L("La connexion Kick a expiré : reconnecte-toi."));
+    };
 }
 
 KickAccount::~KickAccount() = default;

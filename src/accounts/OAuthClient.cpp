@@ -14,6 +14,15 @@ constexpr int unauthorized = 401;
 constexpr int defaultPollSeconds = 5;
 constexpr int longestPollSeconds = 600;
 constexpr int defaultCodeSeconds = 1800;
+// A token is renewed five minutes before it ends, or halfway through what is left of a shorter one.
+constexpr double renewalLead = 300;
+constexpr int tooManyRequests = 429;
+constexpr int firstServerError = 500;
+
+bool isTransient(int status)
+{
+    return status >= firstServerError || status == tooManyRequests;
+}
 
 Json objectIn(const net::HttpResponse& response)
 {
@@ -40,9 +49,9 @@ TwitchError apiError(const net::HttpResponse& response)
     const Json& error = member(answer, "error");
     for (const Json* place : {&member(answer, "message"), &member(error, "message"), &error}) {
         if (const auto text = asString(*place))
-            return {*text, response.status};
+            return {*text, response.status, isTransient(response.status)};
     }
-    return {L("erreur %d", response.status), response.status};
+    return {L("erreur %d", response.status), response.status, isTransient(response.status)};
 }
 
 } // namespace
@@ -91,6 +100,8 @@ SignInState OAuthClient::signOut()
     Keychain::setSecret(std::nullopt, m_provider.name + ".access");
     const Failure failure = Keychain::setSecret(std::nullopt, m_provider.name + ".refresh");
     m_session.cancel();
+    m_renewalTimer.cancel();
+    m_renewalBackoff.reset();
     return failure ? SignInState::failed(*failure) : SignInState{};
 }
 
@@ -133,28 +144,73 @@ Task<> OAuthClient::redeem(net::Fields grant, QString unexpectedAnswer, std::sto
 
 Task<bool> OAuthClient::refresh()
 {
-    if (!m_renewal || m_renewal->isReady())
-        m_renewal = std::make_shared<Task<bool>>(renewTokens());
-    const auto renewal = m_renewal;
-    const std::stop_token session = m_session.token();
-    const bool renewed = co_await *renewal;
-    // A caller that was resumed before this one may have signed out.
-    throwIfStopped(session);
-    co_return renewed;
+    const Renewal outcome = co_await renew();
+    co_return outcome == Renewal::renewed;
 }
 
-Task<bool> OAuthClient::renewTokens()
+Task<OAuthClient::Renewal> OAuthClient::renew()
+{
+    if (!m_renewal || m_renewal->isReady())
+        m_renewal = std::make_shared<Task<Renewal>>(renewTokens());
+    const auto renewal = m_renewal;
+    const std::stop_token session = m_session.token();
+    const Renewal outcome = co_await *renewal;
+    // A caller that was resumed before this one may have signed out.
+    throwIfStopped(session);
+    co_return outcome;
+}
+
+void OAuthClient::noteLifetime(double seconds)
+{
+    if (!(seconds > 0))
+        return;
+    const double wait = seconds > 2 * renewalLead ? seconds - renewalLead : seconds / 2;
+    const double due = m_scheduler.now() + wait;
+    // Told again of the same token, later, by a validation whose answer took its time.
+    if (m_renewalTimer.isActive() && m_renewalDue <= due)
+        return;
+    m_renewalDue = due;
+    m_renewalTimer = m_scheduler.after(wait, [this] { renewAhead(m_session.token()); });
+}
+
+// Until the network answers: a token that lapses meanwhile is renewed all the same.
+Task<> OAuthClient::renewAhead(std::stop_token stop)
+{
+    const Renewal outcome = co_await renew();
+    throwIfStopped(stop);
+    if (outcome == Renewal::unreachable)
+        m_renewalTimer = m_scheduler.after(m_renewalBackoff.next(), [this] { renewAhead(m_session.token()); });
+}
+
+Task<OAuthClient::Renewal> OAuthClient::renewTokens()
 {
     const auto token = refreshToken();
     if (!token)
-        co_return false;
+        co_return renewed(Renewal::refused);
     const net::Fields grant{{"grant_type", "refresh_token"}, {"refresh_token", *token}};
     try {
-        const Json answer = co_await requestTokens(grant, m_session.token());
-        co_return storeTokens(answer);
+        const net::HttpRequest request = formRequest(m_provider.tokenPath, tokenForm(grant));
+        const net::HttpResponse response = co_await send(request, m_session.token());
+        if (storeTokens(objectIn(response)))
+            co_return renewed(Renewal::renewed);
+        co_return renewed(isTransient(response.status) ? Renewal::unreachable : Renewal::refused);
     } catch (const TwitchError&) {
-        co_return false;
+        co_return renewed(Renewal::unreachable);
     }
+}
+
+OAuthClient::Renewal OAuthClient::renewed(const Renewal outcome)
+{
+    if (outcome == Renewal::renewed) {
+        m_renewalBackoff.reset();
+        if (onRenewed)
+            onRenewed();
+    } else if (outcome == Renewal::refused) {
+        m_renewalTimer.cancel();
+        if (onRefused)
+            onRefused();
+    }
+    return outcome;
 }
 
 Task<Json> OAuthClient::request(ApiRequest request, std::stop_token stop)
@@ -163,13 +219,15 @@ Task<Json> OAuthClient::request(ApiRequest request, std::stop_token stop)
     net::HttpRequest http = authorized(request);
     net::HttpResponse response = co_await send(http, stop);
     if (response.status == unauthorized) {
-        bool renewed = accessToken() != usedToken;
-        if (!renewed)
-            renewed = co_await refresh();
+        Renewal renewal = Renewal::renewed;
+        if (accessToken() == usedToken)
+            renewal = co_await renew();
         throwIfStopped(stop);
-        if (renewed) {
+        if (renewal == Renewal::renewed) {
             http = authorized(request);
             response = co_await send(http, stop);
+        } else if (renewal == Renewal::unreachable) {
+            throw TwitchError{L("la connexion réseau a été perdue"), 0, true};
         } else if (request.onExpired) {
             request.onExpired();
         }
@@ -185,27 +243,37 @@ Task<net::HttpResponse> OAuthClient::send(net::HttpRequest request, std::stop_to
     net::HttpResponse response = co_await net::fetch(request, m_session.token());
     throwIfStopped(stop);
     if (response.failure)
-        throw TwitchError{*response.failure};
+        throw TwitchError{*response.failure, 0, true};
     co_return response;
 }
 
 // The identity services explain themselves in the body, whatever the status.
 Task<Json> OAuthClient::post(QString path, net::Fields form, std::stop_token stop)
 {
-    const net::HttpRequest request{.method = "POST",
-        .url = identityAddress(path),
-        .headers = {{"Content-Type", "application/x-www-form-urlencoded"}},
-        .body = net::encodedFields(form).toUtf8()};
+    const net::HttpRequest request = formRequest(path, form);
     const net::HttpResponse response = co_await send(request, stop);
     co_return objectIn(response);
 }
 
-Task<Json> OAuthClient::requestTokens(net::Fields grant, std::stop_token stop)
+net::HttpRequest OAuthClient::formRequest(const QString& path, const net::Fields& form) const
+{
+    return {.method = "POST",
+        .url = identityAddress(path),
+        .headers = {{"Content-Type", "application/x-www-form-urlencoded"}},
+        .body = net::encodedFields(form).toUtf8()};
+}
+
+net::Fields OAuthClient::tokenForm(net::Fields grant) const
 {
     grant.emplace_back("client_id", m_clientID);
     if (m_provider.hasClientSecret)
         grant.emplace_back("client_secret", clientSecret().value_or(""));
-    return post(m_provider.tokenPath, std::move(grant), std::move(stop));
+    return grant;
+}
+
+Task<Json> OAuthClient::requestTokens(net::Fields grant, std::stop_token stop)
+{
+    return post(m_provider.tokenPath, tokenForm(std::move(grant)), std::move(stop));
 }
 
 net::HttpRequest OAuthClient::authorized(const ApiRequest& request) const
@@ -236,6 +304,8 @@ bool OAuthClient::storeTokens(const Json& answer)
     Keychain::setSecret(access, m_provider.name + ".access");
     if (const auto refresh = asString(member(answer, "refresh_token")))
         Keychain::setSecret(refresh, m_provider.name + ".refresh");
+    m_renewalTimer.cancel();
+    noteLifetime(double(asInt64(member(answer, "expires_in")).value_or(0)));
     return true;
 }
 

@@ -6,6 +6,7 @@
 // discards the answer: a refresh token works once, and the answer that replaces it must not be lost.
 #pragma once
 
+#include "accounts/Backoff.h"
 #include "accounts/SignIn.h"
 #include "base/Clock.h"
 #include "base/Files.h"
@@ -46,6 +47,8 @@ public:
         std::function<void()> onExpired;
     };
 
+    enum class Renewal { renewed, refused, unreachable };
+
     OAuthClient(Provider provider, Scheduler& scheduler);
 
     const QString& clientID() const { return m_clientID; }
@@ -66,14 +69,25 @@ public:
     Task<> redeem(net::Fields grant, QString unexpectedAnswer, std::stop_token stop);
     // Callers that ask at the same time share one renewal.
     Task<bool> refresh();
+    Task<Renewal> renew();
+    // The access token lasts at most that long from now; it is renewed a little before. Each new token says so by itself.
+    void noteLifetime(double seconds);
     // The answer's object, after at most one renewal of the token. Throws for any status outside 2xx.
     Task<Json> request(ApiRequest request, std::stop_token stop);
 
+    // After each renewal, and when the identity service refuses one, which leaves the account signed out in effect.
+    std::function<void()> onRenewed;
+    std::function<void()> onRefused;
+
 private:
+    Task<> renewAhead(std::stop_token stop);
     Task<net::HttpResponse> send(net::HttpRequest request, std::stop_token stop);
     Task<Json> post(QString path, net::Fields form, std::stop_token stop);
+    net::HttpRequest formRequest(const QString& path, const net::Fields& form) const;
+    net::Fields tokenForm(net::Fields grant) const;
     Task<Json> requestTokens(net::Fields grant, std::stop_token stop);
-    Task<bool> renewTokens();
+    Task<Renewal> renewTokens();
+    Renewal renewed(const Renewal outcome);
     net::HttpRequest authorized(const ApiRequest& request) const;
     bool beginSession(const Json& answer);
     bool storeTokens(const Json& answer);
@@ -83,7 +97,10 @@ private:
     Scheduler& m_scheduler;
     QString m_clientID;
     Published<int> m_secretRevision = 0;
-    std::shared_ptr<Task<bool>> m_renewal;
+    std::shared_ptr<Task<Renewal>> m_renewal;
+    Timer m_renewalTimer;
+    double m_renewalDue = 0;
+    Backoff m_renewalBackoff;
     TaskScope m_session;
 };
 

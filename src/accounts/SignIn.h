@@ -40,6 +40,8 @@ struct SignInState {
 struct TwitchError {
     QString message; // in words for the user
     int status = 0; // of the HTTP answer, when that is what went wrong
+    // No answer came, or the service was down or busy: trying again later may work.
+    bool transient = false;
 };
 
 // Shows a consent page in the user's browser.

@@ -10,7 +10,10 @@
 namespace vellmore {
 namespace {
 
-constexpr double retrySeconds = 5;
+// Twitch welcomes a new connection at once, and then promises a message at least every `keepalive_timeout_seconds`.
+constexpr double welcomeSeconds = 30;
+constexpr double defaultKeepaliveSeconds = 10;
+constexpr double keepaliveGraceSeconds = 5;
 // Subscriptions follow a session that Twitch has moved, so asking again meets this status.
 constexpr int alreadySubscribed = 409;
 
@@ -55,6 +58,14 @@ std::optional<bool> lacksAny(const QStringList& needed, const net::HttpResponse&
 
 } // namespace
 
+// A sign-in restored at launch learns here how long its token has left.
+void TwitchAccount::noteLifetime(const net::HttpResponse& validation)
+{
+    const Json answer = parseJson(validation.body).value_or(Json());
+    if (const auto seconds = asInt64(member(answer, "expires_in")); validation.ok() && seconds && *seconds > 0)
+        m_oauth.noteLifetime(double(*seconds));
+}
+
 Task<> TwitchAccount::startAlerts()
 {
     stopAlerts();
@@ -64,6 +75,7 @@ Task<> TwitchAccount::startAlerts()
     const net::HttpRequest request{
         .url = m_oauth.identityAddress("/oauth2/validate"), .headers = {{"Authorization", "OAuth " + *token}}};
     const net::HttpResponse validation = co_await net::fetch(request, m_alertsTask.token());
+    noteLifetime(validation);
     alertsNeedReconnect = lacksAny(alertScopes, validation).value_or(alertsNeedReconnect());
     if (alertsNeedReconnect())
         alertsStatus = L("Reconnecte ton compte Twitch pour activer les alertes de follow.");
@@ -89,13 +101,24 @@ void TwitchAccount::connectEvents(const QUrl& address)
     };
     m_leavingSocket = std::move(m_eventSocket);
     m_eventSocket = std::make_unique<net::WebSocket>(address, net::WebSocket::Handlers{onText, onFailure});
+    m_eventSocket->watch(m_scheduler, {.quietSeconds = welcomeSeconds});
 }
 
 void TwitchAccount::eventSocketFailed()
 {
     m_alertsTask.cancel();
+    m_eventSocket.reset();
     alertsStatus = L("Alertes Twitch déconnectées, reconnexion…");
-    m_alertsRetry = m_scheduler.after(retrySeconds, [this] { startAlerts(); });
+    m_alertsRetry = m_scheduler.after(m_alertsBackoff.next(), [this] { startAlerts(); });
+}
+
+void TwitchAccount::welcomed(const Json& session)
+{
+    m_leavingSocket.reset();
+    m_alertsBackoff.reset();
+    const auto keepalive = asInt(member(session, "keepalive_timeout_seconds"));
+    const double silence = keepalive && *keepalive > 0 ? double(*keepalive) : defaultKeepaliveSeconds;
+    m_eventSocket->watch(m_scheduler, {.quietSeconds = silence + keepaliveGraceSeconds});
 }
 
 void TwitchAccount::handleEvent(const QString& text, bool fromCurrentSocket)
@@ -109,7 +132,7 @@ void TwitchAccount::handleEvent(const QString& text, bool fromCurrentSocket)
             onAlert(*alert);
     } else if (type == "session_welcome" && fromCurrentSocket) {
         if (const auto id = asString(member(session, "id"))) {
-            m_leavingSocket.reset();
+            welcomed(session);
             subscribeAll(*id, m_alertsTask.restart());
         }
     } else if (type == "session_reconnect" && fromCurrentSocket) {

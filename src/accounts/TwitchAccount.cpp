@@ -5,6 +5,7 @@
 #include "base/Json.h"
 #include "base/Log.h"
 #include "base/Text.h"
+#include "platform/net/Fetch.h"
 #include "platform/net/WebSocket.h"
 
 namespace vellmore {
@@ -41,6 +42,13 @@ QString signInFailure(const TwitchError& error)
     return L("Connexion Twitch impossible : %@", error.message);
 }
 
+QString restoreFailure(const TwitchError& error)
+{
+    if (error.status == 401)
+        return L("Twitch a refusé la connexion enregistrée : reconnecte ton compte.");
+    return L("Connexion Twitch impossible : %@", error.message);
+}
+
 } // namespace
 
 const QStringList TwitchAccount::alertScopes{"moderator:read:followers", "channel:read:subscriptions", "bits:read"};
@@ -50,6 +58,11 @@ TwitchAccount::TwitchAccount(Scheduler& scheduler, PageOpener openPage)
     , m_openPage(std::move(openPage))
     , m_oauth({.name = "twitch", .tokenPath = "/oauth2/token", .reasonKey = "message"}, scheduler)
 {
+    m_oauth.onRenewed = [this] {
+        if (onTokenRenewed)
+            onTokenRenewed();
+    };
+    m_oauth.onRefused = [this] { tokenRefused(); };
 }
 
 TwitchAccount::~TwitchAccount() = default;
@@ -73,9 +86,26 @@ void TwitchAccount::configure(const QString& clientID)
 void TwitchAccount::signIn()
 {
     if (m_oauth.clientID().isEmpty())
-        state = State::failed(L("Ajoute d'abord ton Client ID Twitch (voir les étapes ci-dessous)."));
-    else
-        runSignIn(m_pollTask.restart());
+        return void(state = State::failed(L("Ajoute d'abord ton Client ID Twitch (voir les étapes ci-dessous).")));
+    m_restoreTask.cancel();
+    runSignIn(m_pollTask.restart());
+}
+
+void TwitchAccount::renewToken()
+{
+    if (user())
+        m_oauth.renew();
+}
+
+void TwitchAccount::tokenRefused()
+{
+    if (!user())
+        return;
+    trace("renouvellement du jeton refusé");
+    stopAlerts();
+    state = State::failed(L("Twitch a refusé de renouveler ta connexion : reconnecte ton compte."));
+    if (onTokenRefused)
+        onTokenRefused();
 }
 
 void TwitchAccount::cancelSignIn()
@@ -114,7 +144,7 @@ Task<> TwitchAccount::runSignIn(std::stop_token stop)
     try {
         const bool confirmed = co_await m_oauth.authorizeDevice(grant, stop);
         if (confirmed)
-            co_await finishSignIn(stop);
+            co_await finishSignIn(true, stop);
         else
             state = State::failed(L("Le code a expiré, recommence."));
     } catch (const TwitchError& error) {
@@ -122,18 +152,30 @@ Task<> TwitchAccount::runSignIn(std::stop_token stop)
     }
 }
 
+// Until it works, or Twitch refuses: a network that is not up yet, or a service that is down, only delays it.
 Task<> TwitchAccount::restore(std::stop_token stop)
 {
-    try {
-        co_await finishSignIn(stop);
-    } catch (const TwitchError& error) {
-        trace("restore échoue: " + error.message);
-        if (state().phase != State::Phase::waiting)
-            state = State{};
+    Backoff backoff;
+    while (true) {
+        std::optional<TwitchError> failure;
+        try {
+            co_await finishSignIn(false, stop);
+        } catch (const TwitchError& error) {
+            failure = error;
+        }
+        if (!failure)
+            co_return;
+        trace("restore échoue: " + failure->message);
+        if (!failure->transient) {
+            state = State::failed(restoreFailure(*failure));
+            co_return;
+        }
+        state = State::failed(L("Twitch injoignable (%@), nouvel essai…", failure->message));
+        co_await net::sleepUntilAnswered(m_scheduler, backoff.next(), stop);
     }
 }
 
-Task<> TwitchAccount::finishSignIn(std::stop_token stop)
+Task<> TwitchAccount::finishSignIn(bool newSignIn, std::stop_token stop)
 {
     trace("finishSignIn: début");
     const Json answer = co_await helix("users", stop);
@@ -148,21 +190,23 @@ Task<> TwitchAccount::finishSignIn(std::stop_token stop)
     if (onSignedIn)
         onSignedIn(found);
 
-    co_await fetchStreamKey(found.id, stop);
+    co_await fetchStreamKey(found.id, newSignIn, stop);
     co_await loadChannel();
     throwIfStopped(stop);
     co_await startAlerts();
 }
 
-Task<> TwitchAccount::fetchStreamKey(QString userID, std::stop_token stop)
+Task<> TwitchAccount::fetchStreamKey(QString userID, bool newSignIn, std::stop_token stop)
 {
     Json answer;
     try {
         answer = co_await helix("streams/key?broadcaster_id=" + net::percentEncoded(userID), stop);
     } catch (const TwitchError& error) {
         trace("erreur clé: " + error.message);
-        throw;
+        keyProblem = L("Clé de stream non récupérée : %@", error.message);
+        co_return;
     }
+    keyProblem = std::nullopt;
     const auto key = asString(member(element(member(answer, "data"), 0), "stream_key"));
     if (!key) {
         trace("pas de clé dans la réponse: " + keysOf(answer));
@@ -170,7 +214,7 @@ Task<> TwitchAccount::fetchStreamKey(QString userID, std::stop_token stop)
     }
     trace(formatText("clé reçue (%d caractères)", graphemeCount(*key)));
     if (onStreamKey)
-        onStreamKey(*key);
+        onStreamKey(*key, newSignIn);
     trace(formatText("clé enregistrée: %@", spelled(!Keychain::streamKey(Platform::twitch).isEmpty())));
 }
 

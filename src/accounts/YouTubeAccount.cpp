@@ -3,6 +3,7 @@
 #include "base/AppInfo.h"
 #include "base/Json.h"
 #include "base/Text.h"
+#include "platform/net/Fetch.h"
 
 namespace vellmore {
 
@@ -11,6 +12,10 @@ YouTubeAccount::YouTubeAccount(Scheduler& scheduler, PageOpener openPage)
     , m_openPage(std::move(openPage))
     , m_oauth({.name = "youtube", .tokenPath = "/token", .hasClientSecret = true, .reasonKey = "error_description"}, scheduler)
 {
+    m_oauth.onRefused = [this] {
+        if (isSignedIn())
+            state = State::failed(L("Google a refusé de renouveler ta connexion : reconnecte ton compte."));
+    };
 }
 
 void YouTubeAccount::configure(const QString& clientID)
@@ -25,7 +30,13 @@ void YouTubeAccount::signIn()
     if (m_oauth.clientID().isEmpty() || !clientSecret())
         state = State::failed(L("Ajoute d'abord l'ID client et le code secret de ton appli Google (étapes ci-dessous)."));
     else
-        runSignIn(m_pollTask.restart());
+        startSignIn();
+}
+
+void YouTubeAccount::startSignIn()
+{
+    m_restoreTask.cancel();
+    runSignIn(m_pollTask.restart());
 }
 
 void YouTubeAccount::cancelSignIn()
@@ -44,11 +55,13 @@ void YouTubeAccount::signOut()
 
 Task<Json> YouTubeAccount::api(QString path, std::stop_token stop, QByteArray method, QByteArray body)
 {
-    bool hasToken = m_oauth.accessToken().has_value();
-    if (!hasToken)
-        hasToken = co_await m_oauth.refresh();
+    auto renewal = OAuthClient::Renewal::renewed;
+    if (!m_oauth.accessToken())
+        renewal = co_await m_oauth.renew();
     throwIfStopped(stop);
-    if (!hasToken)
+    if (renewal == OAuthClient::Renewal::unreachable)
+        throw TwitchError{L("la connexion réseau a été perdue"), 0, true};
+    if (renewal == OAuthClient::Renewal::refused)
         throw TwitchError{L("YouTube non connecté")};
     const OAuthClient::ApiRequest request{.method = method, .path = path, .json = body};
     Json answer = co_await m_oauth.request(request, stop);
@@ -76,14 +89,25 @@ Task<> YouTubeAccount::runSignIn(std::stop_token stop)
     }
 }
 
+// Until it works, or Google refuses: a network that is not up yet, or a service that is down, only delays it.
 Task<> YouTubeAccount::restore(std::stop_token stop)
 {
-    try {
-        co_await finishSignIn(stop);
-    } catch (const TwitchError&) {
-        // The sign-in button tries the old tokens too; their refusal must not hide the new code.
-        if (state().phase != State::Phase::waiting)
-            state = State{};
+    Backoff backoff;
+    while (true) {
+        std::optional<TwitchError> failure;
+        try {
+            co_await finishSignIn(stop);
+        } catch (const TwitchError& error) {
+            failure = error;
+        }
+        if (!failure)
+            co_return;
+        if (!failure->transient) {
+            state = State::failed(L("Google a refusé la connexion enregistrée : reconnecte ton compte."));
+            co_return;
+        }
+        state = State::failed(L("YouTube injoignable (%@), nouvel essai…", failure->message));
+        co_await net::sleepUntilAnswered(m_scheduler, backoff.next(), stop);
     }
 }
 

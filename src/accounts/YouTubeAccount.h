@@ -2,6 +2,7 @@
 // live. Main thread only. A task that a sign-out overtakes ends with `Cancelled`.
 #pragma once
 
+#include "accounts/Backoff.h"
 #include "accounts/OAuthClient.h"
 
 namespace vellmore {
@@ -42,6 +43,7 @@ public:
 
 private:
     Task<Json> api(QString path, std::stop_token stop, QByteArray method = "GET", QByteArray body = {});
+    void startSignIn();
     Task<> runSignIn(std::stop_token stop);
     Task<> restore(std::stop_token stop);
     Task<> finishSignIn(std::stop_token stop);

@@ -47,12 +47,18 @@ void StudioEngine::createAccounts()
 
 void StudioEngine::startAccounts()
 {
-    twitch->onStreamKey = [this](const QString& key) { applyTwitchKey(key); };
+    twitch->onStreamKey = [this](const QString& key, bool newSignIn) { applyTwitchKey(key, newSignIn); };
     twitch->onSignedIn = [this](const TwitchAccount::User& user) { applyTwitchUser(user.login); };
     twitch->onAlert = chat->onAlert = [this](const TwitchAlert& event) { showAlert(event); };
     youtube->onStreamKey = [this](const QString& key, const QString& server) { applyYouTubeKey(key, server); };
     chat->youtube = youtube.get();
     chat->currentTwitchToken = [this] { return twitch->accessToken(); };
+    chat->onTwitchLoginRefused = [this] { twitch->renewToken(); };
+    twitch->onTokenRenewed = [this] { chat->twitchTokenRenewed(); };
+    twitch->onTokenRefused = [this] {
+        chat->setTwitchAuth(std::nullopt, std::nullopt);
+        chat->addNotice(L("Chat Twitch en lecture seule : reconnecte ton compte dans les réglages."));
+    };
     m_chatSubscription = chat->messages.observe([this] { updateChatOverlay(); });
 
     chat->configure(settings());

@@ -221,14 +221,15 @@ void StudioEngine::storeStreamKey(const QString& key, Platform platform)
     refreshKeys();
 }
 
-void StudioEngine::applyTwitchKey(const QString& key)
+void StudioEngine::applyTwitchKey(const QString& key, bool switchOn)
 {
     storeStreamKey(key, Platform::twitch);
-    updateSettings([](AppSettings& record) {
-        editDestination(record, Platform::twitch, [](DestinationConfig& twitch) {
+    updateSettings([&](AppSettings& record) {
+        editDestination(record, Platform::twitch, [&](DestinationConfig& twitch) {
             if (twitch.server.isEmpty())
                 twitch.server = defaultServer(Platform::twitch);
-            twitch.enabled = true;
+            if (switchOn)
+                twitch.enabled = true;
         });
     });
 }

@@ -422,8 +422,8 @@ public:
     void refreshKeys();
     // Raises the alert when the keyring does not take it.
     void storeStreamKey(const QString& key, Platform platform);
-    // What the accounts deliver after signing in.
-    void applyTwitchKey(const QString& key);
+    // What the accounts deliver after signing in. Only a sign-in that the user has just made switches Twitch on.
+    void applyTwitchKey(const QString& key, bool switchOn = true);
     void applyYouTubeKey(const QString& key, const QString& server);
 
     // ---- Recording and replay ----

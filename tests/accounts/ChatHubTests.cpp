@@ -37,7 +37,7 @@ TEST_F(Chat, ReadsTwitchAnonymouslyAndKeepsTheLastLinesOfAFlood)
     ServedSocket& socket = irc(0);
     EXPECT_TRUE(socket.received.join('|').contains(
         QRegularExpression(R"(^CAP REQ :twitch.tv/tags\|PASS [A-Z]{10}\|NICK justinfan\d{5}\|JOIN #ana$)")));
-    hub.sendOnTwitch("not allowed");
+    EXPECT_EQ(hub.sendOnTwitch("not allowed"), "connecte ton compte Twitch pour répondre");
 
     for (int line = 0; line < 3000; line += 2)
         socket.send(QString(":a!a@a PRIVMSG #ana :%1\r\n\r\n:b!b@b PRIVMSG #ana :%2\r\n").arg(line).arg(line + 1));
@@ -62,23 +62,78 @@ TEST_F(Chat, RepliesOnTwitchInOneCommandAndReconnectsWithTheCurrentToken)
     hub.setTwitchAuth("ana", token);
     configure("Ana");
     EXPECT_EQ(irc(0).received.mid(1, 2), QStringList({"PASS oauth:first", "NICK ana"}));
-    hub.sendOnTwitch(" \n");
-    hub.sendOnTwitch(" salut\r\nJOIN #other\n");
+    ASSERT_TRUE(waitUntil([&] { return hub.canReplyOnTwitch(); }));
+    EXPECT_EQ(hub.sendOnTwitch(" \n"), std::nullopt);
+    EXPECT_EQ(hub.sendOnTwitch(" salut\r\nJOIN #other\n"), std::nullopt);
     EXPECT_EQ(server.socket("/irc", 0, 5).received.last(), "PRIVMSG #ana :salut  JOIN #other");
     EXPECT_EQ(hub.messages().at(0).user, "ana");
 
     token = "renewed";
     irc(0).drop();
     ASSERT_TRUE(noticeBecomes(Platform::twitch, "Chat Twitch déconnecté, reconnexion…"));
-    hub.sendOnTwitch("into the void");
+    EXPECT_FALSE(hub.canReplyOnTwitch());
+    EXPECT_EQ(hub.sendOnTwitch("into the void"), "chat déconnecté, reconnexion…");
     EXPECT_EQ(hub.messages().size(), 1u);
     clock.advance(5);
     EXPECT_EQ(irc(1).received[1], "PASS oauth:renewed");
     EXPECT_TRUE(hub.notices().isEmpty());
+    EXPECT_TRUE(hub.canReplyOnTwitch());
 
     hub.setTwitchAuth({}, {});
     EXPECT_TRUE(irc(2).received[2].startsWith("NICK justinfan"));
     EXPECT_FALSE(hub.canReplyOnTwitch());
+}
+
+TEST_F(Chat, ASilentTwitchChatIsProbedAndReplacedAfterLongerAndLongerWaits)
+{
+    configure("ana");
+    ServedSocket& first = irc(0);
+    clock.advance(60);
+    ASSERT_TRUE(waitUntil([&] { return first.received.size() == 5; }));
+    EXPECT_EQ(first.received.last(), "PING :tmi.twitch.tv");
+    first.send("PONG :tmi.twitch.tv");
+    runFor(0.05);
+    clock.advance(10);
+    EXPECT_TRUE(hub.notices().isEmpty());
+
+    first.fallSilent();
+    clock.advance(50 + 10);
+    ASSERT_TRUE(noticeBecomes(Platform::twitch, "Chat Twitch déconnecté, reconnexion…"));
+    EXPECT_TRUE(waitUntil([&] { return !first.isOpen(); }));
+    // Waits of 5, 10 and 20 s while each new connection fails before a word, and 5 s again once one has spoken.
+    for (const double wait : {5, 10, 20, 5}) {
+        const std::size_t opened = server.sockets("/irc").size();
+        clock.advance(wait - 0.1);
+        runFor(0.05);
+        ASSERT_EQ(server.sockets("/irc").size(), opened) << wait;
+        clock.advance(0.1);
+        ServedSocket& next = irc(opened);
+        if (wait == 20)
+            next.send(":tmi.twitch.tv 001 justinfan12345 :Welcome, GLHF!");
+        next.drop();
+        ASSERT_TRUE(noticeBecomes(Platform::twitch, "Chat Twitch déconnecté, reconnexion…"));
+    }
+}
+
+TEST_F(Chat, ALoginThatTwitchRefusesWaitsForARenewedToken)
+{
+    QString token = "expired";
+    int refusals = 0;
+    hub.currentTwitchToken = [&] { return token; };
+    hub.onTwitchLoginRefused = [&] { ++refusals; };
+    hub.setTwitchAuth("ana", token);
+    configure("ana");
+    irc(0).send(":tmi.twitch.tv NOTICE * :Login authentication failed");
+    ASSERT_TRUE(noticeBecomes(Platform::twitch, "Chat Twitch déconnecté, reconnexion…"));
+    EXPECT_EQ(refusals, 1);
+    EXPECT_FALSE(hub.canReplyOnTwitch());
+
+    token = "renewed";
+    hub.twitchTokenRenewed();
+    EXPECT_EQ(irc(1).received[1], "PASS oauth:renewed");
+    hub.twitchTokenRenewed();
+    runFor(0.1);
+    EXPECT_EQ(server.sockets("/irc").size(), 2u);
 }
 
 TEST_F(Chat, ListensInOnKicksOwnPageAndReopensItAfterALongSilence)

@@ -1,7 +1,9 @@
 #include "PlatformFixture.h"
 #include "accounts/TwitchAccount.h"
+#include "base/AppInfo.h"
 #include "base/AppPaths.h"
 #include "base/Log.h"
+#include "platform/net/Fetch.h"
 
 namespace vellmore::test {
 namespace {
@@ -17,7 +19,7 @@ protected:
     Twitch()
     {
         server.serveTwitchAccount();
-        twitch.onStreamKey = [this](const QString& key) { keys << key; };
+        twitch.onStreamKey = [this](const QString& key, bool newSignIn) { keys << key + (newSignIn ? " new" : " restored"); };
         twitch.onAlert = [this](const TwitchAlert& alert) { thanked << alert.user; };
     }
 
@@ -66,7 +68,7 @@ TEST_F(Twitch, SignsInWithADeviceCodeAndLogsNothingPrivate)
     EXPECT_EQ(keyRequest.headers["authorization"], "Bearer access-2");
     EXPECT_EQ(server.requests("GET /oauth2/validate").at(0).headers["authorization"], "OAuth access-2");
     EXPECT_EQ(twitch.user(), AccountUser({"42", "ana", "Ana"}));
-    EXPECT_EQ(keys, QStringList{"live_42_key"});
+    EXPECT_EQ(keys, QStringList{"live_42_key new"});
     EXPECT_EQ(twitch.title(), "Hier");
     EXPECT_EQ(Keychain::secret("twitch.refresh"), "refresh-2");
 
@@ -224,6 +226,138 @@ TEST_F(Twitch, LostAlertsComeBackUnlessAPermissionIsMissing)
     EXPECT_EQ(twitch.alertsStatus(), "Reconnecte ton compte Twitch pour activer les alertes de follow.");
     runFor(0.1);
     EXPECT_EQ(server.sockets("/ws").size(), 2u);
+}
+
+TEST_F(Twitch, SilentAlertsAreReplacedOnceTheirKeepaliveHasPassed)
+{
+    restore();
+    // A welcome that never comes.
+    server.socket("/ws").fallSilent();
+    clock.advance(29.9);
+    EXPECT_FALSE(twitch.alertsStatus());
+    clock.advance(0.1);
+    ASSERT_TRUE(waitUntil([&] { return twitch.alertsStatus() == "Alertes Twitch déconnectées, reconnexion…"; }));
+    ASSERT_TRUE(advanceUntil([&] { return server.sockets("/ws").size() == 2; }));
+
+    ServedSocket& second = server.socket("/ws", 1);
+    second.send(
+        R"({"metadata":{"message_type":"session_welcome"},"payload":{"session":{"id":"s2","keepalive_timeout_seconds":20}}})");
+    ASSERT_TRUE(server.waitFor("POST /helix/eventsub/subscriptions", 5));
+    ASSERT_TRUE(waitUntil([&] { return !twitch.alertsStatus(); }));
+    clock.advance(20);
+    second.send(R"({"metadata":{"message_type":"session_keepalive"},"payload":{}})");
+    runFor(0.05);
+    second.fallSilent();
+    clock.advance(24.9);
+    EXPECT_FALSE(twitch.alertsStatus());
+    clock.advance(0.1);
+    ASSERT_TRUE(waitUntil([&] { return twitch.alertsStatus() == "Alertes Twitch déconnectées, reconnexion…"; }));
+    EXPECT_TRUE(waitUntil([&] { return !second.isOpen(); }));
+    clock.advance(5);
+    server.socket("/ws", 2).send(PlatformStandIn::twitchWelcome("s3"));
+    EXPECT_TRUE(waitUntil([&] { return !twitch.alertsStatus(); }));
+}
+
+TEST_F(Twitch, TokensAreRenewedAheadOfTheirEndUntilTwitchRefuses)
+{
+    int renewed = 0;
+    int refused = 0;
+    twitch.onTokenRenewed = [&] { ++renewed; };
+    twitch.onTokenRefused = [&] { ++refused; };
+    // The validation tells how long the token has left.
+    const double issued = clock.now();
+    server.on("GET /oauth2/validate", [&](const ServedRequest&) {
+        const int left = 2000 - int(clock.now() - issued);
+        return ServedAnswer{200,
+            QByteArray(R"({"scopes":["moderator:read:followers","channel:read:subscriptions","bits:read"],)") + R"("expires_in":)"
+                + QByteArray::number(left) + '}'};
+    });
+    server.onEach(tokenRoute,
+        {{200, R"({"access_token":"access-2","refresh_token":"refresh-2","expires_in":3600})"}, {502}, {503},
+            {200, R"({"access_token":"access-3","refresh_token":"refresh-3","expires_in":3600})"},
+            {400, R"({"status":400,"message":"Invalid refresh token"})"}});
+    restore();
+    // Five minutes before its end.
+    clock.advance(1699);
+    runFor(0.05);
+    EXPECT_EQ(server.count(tokenRoute), 0u);
+    clock.advance(1);
+    ASSERT_TRUE(server.waitFor(tokenRoute));
+    ASSERT_TRUE(waitUntil([&] { return renewed == 1; }));
+    EXPECT_EQ(twitch.accessToken(), "access-2");
+    EXPECT_EQ(server.requests(tokenRoute)[0].form()["refresh_token"], "refresh-1");
+
+    // The service is down: tried again 5 and 10 s later.
+    clock.advance(3300);
+    ASSERT_TRUE(server.waitFor(tokenRoute, 2));
+    for (const double wait : {5, 10}) {
+        const std::size_t sent = server.count(tokenRoute);
+        clock.advance(wait - 0.1);
+        runFor(0.05);
+        EXPECT_EQ(server.count(tokenRoute), sent);
+        clock.advance(0.1);
+        ASSERT_TRUE(server.waitFor(tokenRoute, sent + 1));
+    }
+    ASSERT_TRUE(waitUntil([&] { return renewed == 2; }));
+    EXPECT_EQ(twitch.accessToken(), "access-3");
+    EXPECT_EQ(phase(), Phase::signedIn);
+
+    clock.advance(3300);
+    ASSERT_TRUE(waitUntil([&] { return refused == 1; }));
+    EXPECT_EQ(twitch.state().message, "Twitch a refusé de renouveler ta connexion : reconnecte ton compte.");
+    EXPECT_TRUE(waitUntil([&] { return !server.socket("/ws").isOpen(); }));
+    clock.advance(3600 * 3);
+    runFor(0.05);
+    EXPECT_EQ(server.count(tokenRoute), 5u);
+}
+
+TEST_F(Twitch, ARestoreWaitsOutTheNetworkAndGivesUpOnlyWhenTwitchRefuses)
+{
+    const QString usersRoute = "GET /helix/users";
+    const QString api = AppInfo::value("twitch.api");
+    AppInfo::setValue("twitch.api", "http://never.invalid/helix/");
+    storeTokens("twitch");
+    twitch.configure("client");
+    ASSERT_TRUE(waitUntil([&] { return phase() == Phase::failed; }));
+    EXPECT_TRUE(twitch.state().message.startsWith("Twitch injoignable (serveur introuvable")) << twitch.state().message;
+
+    AppInfo::setValue("twitch.api", api);
+    server.onEach(usersRoute, {{502}, {503}, {200, R"({"data":[{"id":"42","login":"ana"}]})"}});
+    for (const double wait : {5, 10}) {
+        const std::size_t sent = server.count(usersRoute);
+        clock.advance(wait - 0.1);
+        runFor(0.05);
+        EXPECT_EQ(server.count(usersRoute), sent);
+        clock.advance(0.1);
+        ASSERT_TRUE(server.waitFor(usersRoute, sent + 1));
+    }
+    ASSERT_TRUE(waitUntil([&] { return twitch.state().message.contains("erreur 503"); }));
+    // Any server that answers means the network is back: no need to wait the 20 s out.
+    EXPECT_EQ(resultOf(net::fetch({.url = server.url("/elsewhere")}, {})).status, 404);
+    ASSERT_TRUE(waitUntil([&] { return phase() == Phase::signedIn; }));
+    server.socket("/ws");
+
+    twitch.signOut();
+    storeTokens("twitch");
+    server.on(usersRoute, ServedAnswer{401});
+    server.on(tokenRoute, {400, R"({"status":400,"message":"Invalid refresh token"})"});
+    twitch.configure("client");
+    ASSERT_TRUE(waitUntil([&] { return phase() == Phase::failed; }));
+    EXPECT_EQ(twitch.state().message, "Twitch a refusé la connexion enregistrée : reconnecte ton compte.");
+    clock.advance(600);
+    runFor(0.05);
+    EXPECT_EQ(server.count(usersRoute), 4u);
+    EXPECT_EQ(Keychain::secret("twitch.refresh"), "refresh-1");
+}
+
+TEST_F(Twitch, AStreamKeyThatCannotBeReadLeavesTheSignInAndTheAlerts)
+{
+    server.on("GET /helix/streams/key", {403, R"({"message":"Missing scope: channel:read:stream_key"})"});
+    restore();
+    EXPECT_EQ(phase(), Phase::signedIn);
+    EXPECT_EQ(twitch.keyProblem(), "Clé de stream non récupérée : Missing scope: channel:read:stream_key");
+    EXPECT_TRUE(keys.isEmpty());
+    EXPECT_EQ(twitch.title(), "Hier");
 }
 
 } // namespace

@@ -35,7 +35,9 @@ protected:
             if (prepare)
                 prepare(initial);
         });
-        server.socket("/ws");
+        // The longest keep-alive that Twitch allows, so that the clock may jump minutes ahead.
+        server.socket("/ws").send(PlatformStandIn::twitchWelcome("s1", longestKeepalive));
+        ASSERT_TRUE(server.waitFor("POST /helix/eventsub/subscriptions", 5));
         ASSERT_TRUE(waitUntil([&] { return destination(Platform::youtube).server == "rtmps://127.0.0.1/live2"; }));
     }
 
@@ -65,6 +67,7 @@ protected:
         engine->goLive();
     }
 
+    static constexpr int longestKeepalive = 600;
     PlatformStandIn server;
 };
 

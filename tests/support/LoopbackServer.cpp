@@ -71,20 +71,31 @@ ServedSocket::ServedSocket(QWebSocket* socket)
     , m_socket(socket)
 {
     socket->setParent(nullptr);
-    QObject::connect(socket, &QWebSocket::textMessageReceived, [this](const QString& text) { received << text; });
+    QObject::connect(socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
+        if (!m_silent)
+            received << text;
+    });
 }
 
 ServedSocket::~ServedSocket() = default;
 
 void ServedSocket::send(const QString& text)
 {
+    if (m_silent)
+        return;
     m_socket->sendTextMessage(text);
     m_socket->flush();
 }
 
 void ServedSocket::sendBinary(const QByteArray& data)
 {
-    m_socket->sendBinaryMessage(data);
+    if (!m_silent)
+        m_socket->sendBinaryMessage(data);
+}
+
+void ServedSocket::fallSilent()
+{
+    m_silent = true;
 }
 
 void ServedSocket::drop()

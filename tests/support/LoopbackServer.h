@@ -51,6 +51,9 @@ public:
     void sendBinary(const QByteArray& data);
     // Cuts the connection without a closing handshake.
     void drop();
+    // Behaves as a dead route does: keeps the connection open, sends nothing more, and takes in nothing more.
+    void fallSilent();
+    bool isSilent() const { return m_silent; }
     bool isOpen() const;
     int closeCode() const;
 
@@ -59,6 +62,7 @@ public:
 
 private:
     std::unique_ptr<QWebSocket> m_socket;
+    bool m_silent = false;
 };
 
 class LoopbackServer {

@@ -49,9 +49,10 @@ ServedSocket& PlatformStandIn::socket(const QString& path, std::size_t index, in
     return *sockets(path)[index];
 }
 
-QString PlatformStandIn::twitchWelcome(const QString& session)
+QString PlatformStandIn::twitchWelcome(const QString& session, std::optional<int> keepaliveSeconds)
 {
-    return R"({"metadata":{"message_type":"session_welcome"},"payload":{"session":{"id":")" + session + R"("}}})";
+    const QString keepalive = keepaliveSeconds ? R"(,"keepalive_timeout_seconds":)" + QString::number(*keepaliveSeconds) : "";
+    return R"({"metadata":{"message_type":"session_welcome"},"payload":{"session":{"id":")" + session + '"' + keepalive + "}}}";
 }
 
 QString PlatformStandIn::twitchFollow(const QString& user)

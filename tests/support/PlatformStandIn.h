@@ -20,7 +20,8 @@ public:
     ServedSocket& socket(const QString& path, std::size_t index = 0, int lines = 0) const;
 
     // Messages of the event socket.
-    static QString twitchWelcome(const QString& session);
+    // Without a keep-alive, Twitch's default of 10 s.
+    static QString twitchWelcome(const QString& session, std::optional<int> keepaliveSeconds = {});
     static QString twitchFollow(const QString& user);
 };
 

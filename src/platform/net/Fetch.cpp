@@ -1,5 +1,7 @@
 #include "platform/net/Fetch.h"
 
+#include "platform/net/Reachability.h"
+
 namespace vellmore::net {
 
 Task<HttpResponse> fetch(HttpRequest request, std::stop_token stop)
@@ -19,6 +21,14 @@ Task<> sleep(Scheduler& scheduler, double seconds, std::stop_token stop)
 {
     Pause pause(stop);
     const Timer timer = scheduler.after(seconds, [&] { pause.resume(); });
+    co_await pause.wait();
+}
+
+Task<> sleepUntilAnswered(Scheduler& scheduler, double seconds, std::stop_token stop)
+{
+    Pause pause(stop);
+    const Timer timer = scheduler.after(seconds, [&] { pause.resume(); });
+    const auto waiter = whenAnswered([&] { pause.resume(); });
     co_await pause.wait();
 }
 

@@ -12,4 +12,7 @@ Task<HttpResponse> fetch(HttpRequest request, std::stop_token stop);
 
 Task<> sleep(Scheduler& scheduler, double seconds, std::stop_token stop);
 
+// Like `sleep`, but it ends early when any server answers an exchange, a sign that the network is back.
+Task<> sleepUntilAnswered(Scheduler& scheduler, double seconds, std::stop_token stop);
+
 } // namespace vellmore::net

@@ -1,6 +1,7 @@
 #include "platform/net/Http.h"
 
 #include "base/Text.h"
+#include "platform/net/Reachability.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -11,6 +12,8 @@
 
 namespace vellmore::net {
 namespace {
+
+constexpr int firstServerError = 500;
 
 QNetworkAccessManager& sharedManager()
 {
@@ -135,10 +138,15 @@ private:
         // Qt counts error statuses as errors too; their codes start after those of the transport.
         const auto error = m_reply->error();
         const bool answered = error == QNetworkReply::NoError || error >= QNetworkReply::ContentAccessDenied;
-        if (answered && status() != 0)
+        if (answered && status() != 0) {
+            // A server that is down answers too, but says nothing of the network.
+            const bool reachable = status() < firstServerError;
             finish({.status = status(), .body = std::move(m_body)});
-        else
+            if (reachable)
+                noteAnswered();
+        } else {
             fail(describe(error));
+        }
     }
 
     void fail(const QString& reason) { finish({.failure = reason}); }

@@ -1,5 +1,7 @@
 #include "platform/net/WebSocket.h"
 
+#include "platform/net/Reachability.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
@@ -28,9 +30,12 @@ public:
         m_socket.setMaxAllowedIncomingMessageSize(maxMessageBytes);
         connect(&m_socket, &QWebSocket::connected, this, [this] { opened(); });
         connect(&m_socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
+            heard();
             if (!m_released)
                 m_handlers.onText(text);
         });
+        connect(&m_socket, &QWebSocket::binaryMessageReceived, this, [this] { heard(); });
+        connect(&m_socket, &QWebSocket::pong, this, [this] { heard(); });
         // Queued, because an invalid address is reported from inside `open`.
         const auto ended = [this] { fail(); };
         connect(&m_socket, &QWebSocket::disconnected, this, ended, Qt::QueuedConnection);
@@ -44,19 +49,30 @@ public:
 
     ~Connection() override { m_socket.disconnect(this); }
 
-    void send(const QString& text)
+    bool send(const QString& text)
     {
         if (m_failed)
-            return;
-        if (m_open)
-            m_socket.sendTextMessage(text);
-        else
+            return false;
+        if (!m_open) {
             m_unsent << text;
+            return false;
+        }
+        m_socket.sendTextMessage(text);
+        return true;
+    }
+
+    void watch(Scheduler& scheduler, Watchdog watchdog)
+    {
+        m_scheduler = &scheduler;
+        m_watchdog = std::move(watchdog);
+        heard();
+        armWatchdog(m_watchdog.quietSeconds);
     }
 
     void release()
     {
         m_released = true;
+        m_watchTimer.cancel();
         if (!m_open || m_failed)
             return deleteLater();
         m_socket.close(QWebSocketProtocol::CloseCodeGoingAway);
@@ -64,21 +80,57 @@ public:
     }
 
     bool hasFailed() const { return m_failed; }
+    bool isOpen() const { return m_open && !m_failed; }
 
 private:
+    void heard()
+    {
+        m_probing = false;
+        if (m_scheduler)
+            m_lastHeard = m_scheduler->now();
+    }
+
+    void armWatchdog(double seconds)
+    {
+        m_watchTimer = m_scheduler->after(seconds, [this] { checkSilence(); });
+    }
+
+    // Messages only move the time of the last one, so that a busy connection costs no timer.
+    void checkSilence()
+    {
+        if (m_failed || m_released)
+            return;
+        const double silence = m_scheduler->now() - m_lastHeard;
+        if (m_probing)
+            return fail();
+        if (silence < m_watchdog.quietSeconds)
+            return armWatchdog(m_watchdog.quietSeconds - silence);
+        if (m_watchdog.answerSeconds <= 0)
+            return fail();
+        m_probing = true;
+        armWatchdog(m_watchdog.answerSeconds);
+        if (m_watchdog.onQuiet)
+            m_watchdog.onQuiet();
+    }
+
     void opened()
     {
+        heard();
         m_open = true;
         for (const QString& text : std::exchange(m_unsent, {})) {
             if (!m_released)
                 m_socket.sendTextMessage(text);
         }
+        if (!m_released && m_handlers.onOpen)
+            m_handlers.onOpen();
+        noteAnswered();
     }
 
     void fail()
     {
         if (std::exchange(m_failed, true))
             return;
+        m_watchTimer.cancel();
         m_socket.abort();
         if (m_released)
             deleteLater();
@@ -89,6 +141,11 @@ private:
     Handlers m_handlers;
     QWebSocket m_socket;
     QStringList m_unsent;
+    Scheduler* m_scheduler = nullptr;
+    Watchdog m_watchdog;
+    Timer m_watchTimer;
+    double m_lastHeard = 0;
+    bool m_probing = false;
     bool m_open = false;
     bool m_failed = false;
     bool m_released = false;
@@ -110,10 +167,20 @@ WebSocket::~WebSocket()
         m_link->connection->release();
 }
 
-void WebSocket::send(const QString& text)
+bool WebSocket::send(const QString& text)
+{
+    return m_link->connection && m_link->connection->send(text);
+}
+
+void WebSocket::watch(Scheduler& scheduler, Watchdog watchdog)
 {
     if (m_link->connection)
-        m_link->connection->send(text);
+        m_link->connection->watch(scheduler, std::move(watchdog));
+}
+
+bool WebSocket::isOpen() const
+{
+    return m_link->connection && m_link->connection->isOpen();
 }
 
 bool WebSocket::hasFailed() const

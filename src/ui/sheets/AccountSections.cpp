@@ -161,10 +161,14 @@ View TwitchAccountSection(StudioEngine& engine)
     TwitchAccount& twitch = *engine.twitch;
     const auto clientID = setting(engine, &AppSettings::twitchClientID);
     const auto signedIn = [&engine, &twitch] {
+        const auto detail = [&twitch] {
+            return twitch.keyProblem() ? L("Chat avec ton compte")
+                                       : L("Clé de stream récupérée automatiquement · chat avec ton compte");
+        };
         return Group({
-            ConnectedRow(Platform::twitch,
-                ConnectedAs(twitch.state, "Clé de stream récupérée automatiquement · chat avec ton compte"),
-                [&engine] { engine.signOutTwitch(); }),
+            ConnectedRow(Platform::twitch, ConnectedAs(twitch.state, detail), [&engine] { engine.signOutTwitch(); }),
+            When([&twitch] { return twitch.keyProblem().has_value(); },
+                [&twitch] { return Warning([&twitch] { return twitch.keyProblem().value_or(""); }); }),
             TwitchChannelEditor(twitch),
         });
     };

@@ -112,33 +112,60 @@ struct Reply {
     }
 };
 
-// Kick and YouTube answer later; the reply shows in the list once it has gone out.
-Task<> echoOnceSent(Task<Failure> sending, Reply reply, Platform platform, QString text)
+// Why a platform that the user chose takes no reply now.
+QString whyNoReply(const StudioEngine& engine, Platform platform)
+{
+    switch (platform) {
+    case Platform::twitch:
+        return engine.twitch->user() ? L("chat déconnecté, reconnexion…") : L("connecte ton compte Twitch pour répondre");
+    case Platform::kick: return L("non connecté (Réglages → Compte Kick)");
+    case Platform::youtube:
+        return engine.youtube->isSignedIn() ? L("le chat YouTube n'est ouvert que pendant le live")
+                                            : L("non connecté (Réglages → Compte YouTube)");
+    default: return {};
+    }
+}
+
+// Kick and YouTube answer later; the reply shows in the list once it has gone out. A reply that went nowhere else comes
+// back to the field, unless something new has been typed there meanwhile.
+Task<> echoOnceSent(Task<Failure> sending, Reply reply, Platform platform, QString text, bool alone)
 {
     const Failure failure = co_await sending;
     const auto name = platform == Platform::kick ? reply.engine->kick->userName() : std::nullopt;
-    if (failure)
-        reply.error.set(platformName(platform) + " : " + *failure);
-    else
-        reply.engine->chat->echo(platform, name.value_or("moi"), text);
+    if (!failure)
+        co_return reply.engine->chat->echo(platform, name.value_or("moi"), text);
+    reply.error.set(platformName(platform) + " : " + *failure);
+    if (alone && reply.text().isEmpty())
+        reply.text.set(text);
 }
 
 void send(const Reply& reply)
 {
     const QString text = trimSpacesAndNewlines(reply.text());
+    if (text.isEmpty())
+        return;
     QList<Platform> platforms = reply.replyTargets();
     platforms.removeIf([&](Platform platform) { return reply.target() && reply.target() != platform; });
-    if (text.isEmpty() || platforms.isEmpty())
+    if (platforms.isEmpty()) {
+        if (reply.target())
+            reply.error.set(platformName(*reply.target()) + " : " + whyNoReply(*reply.engine, *reply.target()));
         return;
+    }
+    const bool alone = platforms.size() == 1;
     reply.text.set({});
     reply.error.set({});
     for (const Platform platform : platforms) {
-        if (platform == Platform::twitch)
-            reply.engine->chat->sendOnTwitch(text);
-        else if (platform == Platform::kick)
-            echoOnceSent(reply.engine->kick->sendChat(text), reply, platform, text);
-        else
-            echoOnceSent(reply.engine->youtube->sendChat(text), reply, platform, text);
+        if (platform == Platform::twitch) {
+            if (const Failure failure = reply.engine->chat->sendOnTwitch(text)) {
+                reply.error.set(platformName(platform) + " : " + *failure);
+                if (alone)
+                    reply.text.set(text);
+            }
+        } else if (platform == Platform::kick) {
+            echoOnceSent(reply.engine->kick->sendChat(text), reply, platform, text, alone);
+        } else {
+            echoOnceSent(reply.engine->youtube->sendChat(text), reply, platform, text, alone);
+        }
     }
 }
 

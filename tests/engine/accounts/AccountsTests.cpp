@@ -2,6 +2,7 @@
 #include "base/AppPaths.h"
 #include "engine/AccountsFixture.h"
 #include "support/MediaProbe.h"
+#include "support/Opener.h"
 #include "support/RtmpServer.h"
 
 #include <QDirIterator>
@@ -29,7 +30,6 @@ TEST_F(Accounts, ARestoredSignInFillsTheKeysAndJoinsTheChatUntilSignOut)
     startSignedIn();
     EXPECT_EQ(Keychain::streamKey(Platform::twitch), "live_42_key");
     EXPECT_EQ(engine->platformsWithKey(), std::set({Platform::twitch, Platform::youtube}));
-    EXPECT_TRUE(destination(Platform::twitch).enabled);
     EXPECT_EQ(settings().twitchChannel, "ana");
     EXPECT_EQ(twitchChat().received[1], "PASS oauth:access");
     engine->testAlert();
@@ -40,6 +40,23 @@ TEST_F(Accounts, ARestoredSignInFillsTheKeysAndJoinsTheChatUntilSignOut)
     EXPECT_TRUE(waitUntil([&] { return !server.socket("/ws").isOpen(); }));
     engine->updateSettings([](AppSettings& record) { record.kickClientID = " "; });
     EXPECT_FALSE(engine->kick->isSignedIn());
+}
+
+TEST_F(Accounts, OnlyASignInJustMadeSwitchesTwitchOn)
+{
+    startSignedIn();
+    EXPECT_EQ(Keychain::streamKey(Platform::twitch), "live_42_key");
+    EXPECT_FALSE(destination(Platform::twitch).enabled);
+    EXPECT_FALSE(destination(Platform::twitch).server.isEmpty());
+
+    server.on("POST /oauth2/device", {200, R"({"device_code":"d","user_code":"C","verification_uri":"https://t.example/a"})"});
+    server.on("POST /oauth2/token", {200, R"({"access_token":"access-2","refresh_token":"refresh-2"})"});
+    const Opener browser;
+    engine->twitch->signIn();
+    ASSERT_TRUE(waitUntil([&] { return engine->twitch->state().phase == SignInState::Phase::waiting; }));
+    clock.advance(5);
+    EXPECT_TRUE(waitUntil([&] { return destination(Platform::twitch).enabled; }));
+    EXPECT_EQ(browser.take(), "https://t.example/a");
 }
 
 TEST_F(Accounts, EachPlatformReportsWhatBecameOfTheTitle)

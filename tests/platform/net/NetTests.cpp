@@ -182,5 +182,45 @@ TEST(WebSocket, ReportsEachKindOfFailureOnce)
     EXPECT_EQ(failures, 4);
 }
 
+TEST(WebSocket, AWatchdogProbesASilentConnectionAndThenGivesItUp)
+{
+    LoopbackServer server;
+    ManualScheduler clock;
+    QStringList heard;
+    int failures = 0;
+    std::optional<WebSocket> socket;
+    socket.emplace(
+        server.socketUrl("/ws"), WebSocket::Handlers{[&](const QString& text) { heard << text; }, [&] { ++failures; }});
+    socket->watch(clock, {.quietSeconds = 60, .answerSeconds = 10, .onQuiet = [&] { socket->send("PING"); }});
+    ASSERT_TRUE(waitUntil([&] { return socket->isOpen() && !server.sockets("/ws").empty(); }));
+    ServedSocket& peer = *server.sockets("/ws")[0];
+    const auto peerHas = [&](int count) { return waitUntil([&] { return peer.received.size() == count; }); };
+
+    clock.advance(50);
+    peer.send("busy");
+    ASSERT_TRUE(waitUntil([&] { return heard.size() == 1; }));
+    clock.advance(59);
+    runFor(0.05);
+    EXPECT_TRUE(peer.received.isEmpty());
+    clock.advance(1);
+    ASSERT_TRUE(peerHas(1));
+    peer.send("PONG");
+    ASSERT_TRUE(waitUntil([&] { return heard.size() == 2; }));
+    clock.advance(10);
+    EXPECT_EQ(failures, 0);
+
+    peer.fallSilent();
+    clock.advance(50);
+    EXPECT_TRUE(socket->send("unheard"));
+    clock.advance(9.9);
+    EXPECT_EQ(failures, 0);
+    clock.advance(0.1);
+    EXPECT_EQ(failures, 1);
+    EXPECT_FALSE(socket->isOpen());
+    EXPECT_FALSE(socket->send("after"));
+    EXPECT_TRUE(waitUntil([&] { return !peer.isOpen(); }));
+    EXPECT_EQ(peer.received, QStringList({"PING"}));
+}
+
 } // namespace
 } // namespace vellmore::test
