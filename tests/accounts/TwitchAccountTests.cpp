@@ -291,6 +291,8 @@ TEST_F(Twitch, TokensAreRenewedAheadOfTheirEndUntilTwitchRefuses)
     clock.advance(3300);
     ASSERT_TRUE(server.waitFor(tokenRoute, 2));
     for (const double wait : {5, 10}) {
+        // Lets the refusal land before the clock moves.
+        runFor(0.2);
         const std::size_t sent = server.count(tokenRoute);
         clock.advance(wait - 0.1);
         runFor(0.05);
@@ -324,6 +326,7 @@ TEST_F(Twitch, ARestoreWaitsOutTheNetworkAndGivesUpOnlyWhenTwitchRefuses)
     AppInfo::setValue("twitch.api", api);
     server.onEach(usersRoute, {{502}, {503}, {200, R"({"data":[{"id":"42","login":"ana"}]})"}});
     for (const double wait : {5, 10}) {
+        runFor(0.2);
         const std::size_t sent = server.count(usersRoute);
         clock.advance(wait - 0.1);
         runFor(0.05);

@@ -95,6 +95,7 @@ TEST_F(ChatPanelView, RepliesEverywhereOrToTheChosenPlatform)
     engine->kick->signOut();
     reply("gardé");
     EXPECT_EQ(field().text(), "gardé");
+    EXPECT_TRUE(isShown("Kick : non connecté (Réglages → Compte Kick)"));
     EXPECT_EQ(field().placeholderText(), "Répondre sur Kick");
 }
 
@@ -108,6 +109,9 @@ TEST_F(ChatPanelView, LeadsThroughTheReconnectionThatAlertsNeed)
     twitchChat().drop();
     server.socket("/ws").drop();
     ASSERT_TRUE(waitUntil([&] { return isShown("Alertes Twitch déconnectées*") && isShown("Chat Twitch déconnecté*"); }));
+    click("Où envoyer ta réponse");
+    EXPECT_EQ(menuTitles(), QStringList({"Kick"}));
+    choose("Kick");
     server.on("GET /oauth2/validate", {200, R"({"scopes":[]})"});
     clock.advance(5);
     ASSERT_TRUE(waitUntil([&] { return isShown("Reconnecter"); }));
