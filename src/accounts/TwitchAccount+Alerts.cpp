@@ -75,7 +75,9 @@ Task<> TwitchAccount::startAlerts()
     const net::HttpRequest request{
         .url = m_oauth.identityAddress("/oauth2/validate"), .headers = {{"Authorization", "OAuth " + *token}}};
     const net::HttpResponse validation = co_await net::fetch(request, m_alertsTask.token());
-    noteLifetime(validation);
+    // A token renewed meanwhile has a life of its own.
+    if (accessToken() == token)
+        noteLifetime(validation);
     alertsNeedReconnect = lacksAny(alertScopes, validation).value_or(alertsNeedReconnect());
     if (alertsNeedReconnect())
         alertsStatus = L("Reconnecte ton compte Twitch pour activer les alertes de follow.");

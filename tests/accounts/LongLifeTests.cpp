@@ -136,10 +136,21 @@ protected:
         }
     }
 
+    // Lets what is in flight come to rest before the clock moves on, since an exchange takes a few milliseconds of real
+    // time, which at this pace would be a minute.
     void pump()
     {
-        for (int turn = 0; turn < 4; ++turn)
+        constexpr int longestTurns = 2000;
+        constexpr int quietTurns = 10;
+        for (int turn = 0, quiet = 0; turn < longestTurns && quiet < quietTurns; ++turn) {
             settle();
+            if (server.exchangesInFlight() == 0) {
+                ++quiet;
+            } else {
+                quiet = 0;
+                runFor(0.001);
+            }
+        }
     }
 
     ChatHub hub{clock};
@@ -182,9 +193,11 @@ TEST_F(LongLife, ChatAndAlertsKeepComingForEightHours)
         lines.times.size(), alerts.times.size(), issued, refusedLogins, lineGap, alertGap);
     EXPECT_EQ(twitch.state().phase, Phase::signedIn);
     EXPECT_GE(issued, 8);
-    // A dead connection costs the chat 70 s before it is replaced; the rest is the time to get going again.
-    EXPECT_LT(lineGap, 180);
-    EXPECT_LT(alertGap, 600);
+    // A dead chat connection is given 70 s before it is replaced, then 5 s to come back. An alert sent into a dead
+    // connection is lost, as it would be on a real network: two or three of them here, and more when a loaded machine
+    // makes the exchanges of a reconnection slow against this clock.
+    EXPECT_LT(lineGap, 120);
+    EXPECT_LT(alertGap, 10 * alertEverySeconds);
     EXPECT_GT(lines.times.size(), std::size_t(lifeSeconds / chatLineEverySeconds * 0.9));
     EXPECT_GT(alerts.times.size(), std::size_t(lifeSeconds / alertEverySeconds * 0.9));
     EXPECT_TRUE(hub.canReplyOnTwitch());

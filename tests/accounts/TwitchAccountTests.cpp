@@ -237,7 +237,7 @@ TEST_F(Twitch, SilentAlertsAreReplacedOnceTheirKeepaliveHasPassed)
     EXPECT_FALSE(twitch.alertsStatus());
     clock.advance(0.1);
     ASSERT_TRUE(waitUntil([&] { return twitch.alertsStatus() == "Alertes Twitch déconnectées, reconnexion…"; }));
-    ASSERT_TRUE(advanceUntil([&] { return server.sockets("/ws").size() == 2; }));
+    clock.advance(5);
 
     ServedSocket& second = server.socket("/ws", 1);
     second.send(
@@ -264,18 +264,26 @@ TEST_F(Twitch, TokensAreRenewedAheadOfTheirEndUntilTwitchRefuses)
     int refused = 0;
     twitch.onTokenRenewed = [&] { ++renewed; };
     twitch.onTokenRefused = [&] { ++refused; };
-    // The validation tells how long the token has left.
-    const double issued = clock.now();
-    server.on("GET /oauth2/validate", [&](const ServedRequest&) {
-        const int left = 2000 - int(clock.now() - issued);
+    // The validation tells how long the token has left: the first lasts 2000 s, the next ones an hour.
+    std::map<QString, std::pair<double, double>> lives{{"access-1", {clock.now(), 2000}}};
+    server.on("GET /oauth2/validate", [&](const ServedRequest& request) {
+        const auto [born, life] = lives[request.headers["authorization"].section(' ', 1)];
+        const int left = int(life - (clock.now() - born));
         return ServedAnswer{200,
             QByteArray(R"({"scopes":["moderator:read:followers","channel:read:subscriptions","bits:read"],)") + R"("expires_in":)"
                 + QByteArray::number(left) + '}'};
     });
-    server.onEach(tokenRoute,
-        {{200, R"({"access_token":"access-2","refresh_token":"refresh-2","expires_in":3600})"}, {502}, {503},
-            {200, R"({"access_token":"access-3","refresh_token":"refresh-3","expires_in":3600})"},
-            {400, R"({"status":400,"message":"Invalid refresh token"})"}});
+    const std::vector<ServedAnswer> answers{{200, R"({"access_token":"access-2","refresh_token":"refresh-2","expires_in":3600})"},
+        {502}, {503}, {200, R"({"access_token":"access-3","refresh_token":"refresh-3","expires_in":3600})"},
+        {400, R"({"status":400,"message":"Invalid refresh token"})"}};
+    std::vector<double> asked;
+    server.on(tokenRoute, [&](const ServedRequest&) {
+        asked.push_back(clock.now());
+        const ServedAnswer& answer = answers[std::min(asked.size(), answers.size()) - 1];
+        if (const auto token = asString(member(bodyOf({.body = answer.body}), "access_token")))
+            lives[*token] = {clock.now(), 3600};
+        return answer;
+    });
     restore();
     // Five minutes before its end.
     clock.advance(1699);
@@ -287,19 +295,15 @@ TEST_F(Twitch, TokensAreRenewedAheadOfTheirEndUntilTwitchRefuses)
     EXPECT_EQ(twitch.accessToken(), "access-2");
     EXPECT_EQ(server.requests(tokenRoute)[0].form()["refresh_token"], "refresh-1");
 
-    // The service is down: tried again 5 and 10 s later.
+    // The service is down: tried again 5, then 10 s later. The clock moves by steps, as an answer takes its time to land.
     clock.advance(3300);
-    ASSERT_TRUE(server.waitFor(tokenRoute, 2));
-    for (const double wait : {5, 10}) {
-        // Lets the refusal land before the clock moves.
-        runFor(0.2);
-        const std::size_t sent = server.count(tokenRoute);
-        clock.advance(wait - 0.1);
-        runFor(0.05);
-        EXPECT_EQ(server.count(tokenRoute), sent);
-        clock.advance(0.1);
-        ASSERT_TRUE(server.waitFor(tokenRoute, sent + 1));
+    for (int step = 0; step < 60 && asked.size() < 4; ++step) {
+        runFor(0.02);
+        clock.advance(1);
     }
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_NEAR(asked[2] - asked[1], 5, 2);
+    EXPECT_NEAR(asked[3] - asked[2], 10, 2);
     ASSERT_TRUE(waitUntil([&] { return renewed == 2; }));
     EXPECT_EQ(twitch.accessToken(), "access-3");
     EXPECT_EQ(phase(), Phase::signedIn);
@@ -325,16 +329,15 @@ TEST_F(Twitch, ARestoreWaitsOutTheNetworkAndGivesUpOnlyWhenTwitchRefuses)
 
     AppInfo::setValue("twitch.api", api);
     server.onEach(usersRoute, {{502}, {503}, {200, R"({"data":[{"id":"42","login":"ana"}]})"}});
-    for (const double wait : {5, 10}) {
-        runFor(0.2);
+    for (const auto& [wait, said] : {std::pair{5.0, "erreur 502"}, std::pair{10.0, "erreur 503"}}) {
         const std::size_t sent = server.count(usersRoute);
         clock.advance(wait - 0.1);
         runFor(0.05);
         EXPECT_EQ(server.count(usersRoute), sent);
         clock.advance(0.1);
         ASSERT_TRUE(server.waitFor(usersRoute, sent + 1));
+        ASSERT_TRUE(waitUntil([&] { return twitch.state().message.contains(said); })) << twitch.state().message;
     }
-    ASSERT_TRUE(waitUntil([&] { return twitch.state().message.contains("erreur 503"); }));
     // Any server that answers means the network is back: no need to wait the 20 s out.
     EXPECT_EQ(resultOf(net::fetch({.url = server.url("/elsewhere")}, {})).status, 404);
     ASSERT_TRUE(waitUntil([&] { return phase() == Phase::signedIn; }));

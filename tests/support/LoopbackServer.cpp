@@ -119,12 +119,19 @@ LoopbackServer::LoopbackServer()
     if (!m_listener.listen(QHostAddress::LocalHost))
         throw std::runtime_error("cannot listen on the loopback interface");
     QObject::connect(&m_listener, &QTcpServer::newConnection, [this] {
-        while (QTcpSocket* client = m_listener.nextPendingConnection())
+        while (QTcpSocket* client = m_listener.nextPendingConnection()) {
+            // Otherwise a few small messages wait for the peer's delayed acknowledgement, which takes longer in real
+            // time than minutes of a test's clock.
+            client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            m_clients.emplace_back(client);
             QObject::connect(client, &QTcpSocket::readyRead, &m_listener, [this, client] { read(client); });
+        }
     });
     QObject::connect(m_upgrader.get(), &QWebSocketServer::newConnection, [this] {
-        while (QWebSocket* socket = m_upgrader->nextPendingConnection())
+        while (QWebSocket* socket = m_upgrader->nextPendingConnection()) {
+            m_handshakes -= std::min<std::size_t>(m_handshakes, 1);
             m_sockets.push_back(std::make_unique<ServedSocket>(socket));
+        }
     });
 }
 
@@ -178,6 +185,12 @@ std::vector<ServedRequest> LoopbackServer::requests(const QString& route) const
     return matching;
 }
 
+std::size_t LoopbackServer::exchangesInFlight() const
+{
+    return std::ranges::count_if(m_clients,
+        [](const QPointer<QTcpSocket>& client) { return client && client->state() == QAbstractSocket::ConnectedState; });
+}
+
 std::vector<ServedSocket*> LoopbackServer::sockets(const QString& path) const
 {
     std::vector<ServedSocket*> matching;
@@ -197,6 +210,8 @@ void LoopbackServer::read(QTcpSocket* client)
         return;
     ServedRequest request = parseHead(start.left(headSize));
     if (request.headers.value("upgrade").toLower() == "websocket") {
+        std::erase(m_clients, client);
+        ++m_handshakes;
         client->disconnect(&m_listener);
         client->setParent(nullptr);
         m_upgrader->handleConnection(client);

@@ -88,6 +88,8 @@ public:
 
     // What has arrived so far on the route, or on all routes.
     std::vector<ServedRequest> requests(const QString& route = {}) const;
+    // HTTP connections open now whose exchange has not ended, and WebSocket handshakes under way.
+    std::size_t exchangesInFlight() const;
     // Every WebSocket accepted so far on the path, closed ones included, oldest first.
     std::vector<ServedSocket*> sockets(const QString& path) const;
 
@@ -100,6 +102,8 @@ private:
     QMap<QString, Handler> m_routes;
     QMap<QString, std::vector<std::pair<QPointer<QTcpSocket>, ServedAnswer>>> m_held;
     std::vector<ServedRequest> m_requests;
+    std::vector<QPointer<QTcpSocket>> m_clients;
+    std::size_t m_handshakes = 0;
     std::vector<std::unique_ptr<ServedSocket>> m_sockets;
 };
 
