@@ -2,10 +2,10 @@
 // ffmpeg command. It overwrites the settings, so it runs only on a private desktop.
 #include "base/AppPaths.h"
 #include "common/Figures.h"
-#include "e2e/Studio.h"
 #include "model/SettingsStore.h"
 #include "soak/Clapper.h"
 #include "soak/ProcessUsage.h"
+#include "support/studio/Studio.h"
 
 #include <QGuiApplication>
 #include <QPixmap>

@@ -1,13 +1,13 @@
 // The whole program, from real devices to a real server and real files.
 #include "base/AppPaths.h"
 #include "base/Files.h"
-#include "e2e/Studio.h"
 #include "model/SettingsStore.h"
 #include "recording/CameraExtensionInstaller.h"
 #include "support/CameraViewer.h"
 #include "support/MediaProbe.h"
 #include "support/Pictures.h"
 #include "support/TestCamera.h"
+#include "support/studio/Studio.h"
 
 #include <csignal>
 

@@ -1,10 +1,10 @@
 // The program is killed at a random moment, from its launch to well into a recording, while its settings keep changing. Each
 // run starts from what the one before left.
 #include "base/AppPaths.h"
-#include "e2e/Studio.h"
 #include "model/SettingsStore.h"
 #include "soak/Clapper.h"
 #include "support/MediaProbe.h"
+#include "support/studio/Studio.h"
 
 #include <QRandomGenerator>
 

@@ -6,10 +6,10 @@
 // half the machine's cores busy meanwhile.
 #include "base/AppPaths.h"
 #include "base/Files.h"
-#include "e2e/Studio.h"
 #include "soak/Clapper.h"
 #include "soak/ProcessUsage.h"
 #include "support/MediaProbe.h"
+#include "support/studio/Studio.h"
 
 #include <QTcpSocket>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "e2e/Studio.h"
+#include "support/studio/Studio.h"
 #include "model/Tip.h"
 
 #include "accounts/Keychain.h"
