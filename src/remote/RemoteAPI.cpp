@@ -31,6 +31,13 @@ constexpr std::string_view tokenAlphabet = "abcdefghijkmnpqrstuvwxyz23456789";
 
 constexpr int iconSide = 512;
 
+/// What a browser asks of a server's root by itself, beside the page that it was sent to: no guess at the token.
+bool isAskedByItself(const QString& path)
+{
+    static const QStringList paths{"/favicon.ico", "/apple-touch-icon.png", "/apple-touch-icon-precomposed.png"};
+    return paths.contains(path);
+}
+
 /// Takes the same time wherever the two differ.
 bool isSameSecret(const QByteArray& given, const QByteArray& expected)
 {
@@ -164,6 +171,8 @@ RemoteAPI::Response RemoteAPI::handleRequest(const QString& path, bool phone)
         return {statusTooManyRequests, L("Trop d'essais : réessaie dans une minute.").toUtf8()};
 
     const QString withoutQuery = path.split('?', Qt::SkipEmptyParts).value(0);
+    if (isAskedByItself(withoutQuery))
+        return {statusNotFound, {}};
     const QStringList components = withoutQuery.split('/', Qt::SkipEmptyParts);
     if (components.isEmpty() || !isSameSecret(components.first().toUtf8(), m_token().toUtf8())) {
         countFailure();

@@ -115,6 +115,18 @@ TEST_F(Remote, TenWrongTokensInAMinuteLockBothListenersForAMinute)
     EXPECT_TRUE(done.isEmpty());
 }
 
+TEST_F(Remote, WhatABrowserAsksByItselfIsNoGuess)
+{
+    // A page that shows the state, reloaded all through a live, has its browser ask for an icon at each load.
+    for (int load = 0; load < 20; ++load) {
+        for (const char* path : {"/favicon.ico", "/apple-touch-icon.png", "/apple-touch-icon-precomposed.png"})
+            EXPECT_EQ(statusOf(get(path, load % 2 ? RemoteAPI::phonePort : RemoteAPI::port)), 404) << path;
+    }
+    for (int guess = 0; guess < 9; ++guess)
+        EXPECT_EQ(statusOf(get("/favicon.ico.guess")), 403);
+    EXPECT_EQ(statusOf(get("/secret/state")), 200);
+}
+
 TEST_F(Remote, ClientsThatLeaveBeforeAskingGetNoAnswerAndAreNoGuesses)
 {
     for (int client = 0; client < 10; ++client) {
