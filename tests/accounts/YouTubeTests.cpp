@@ -93,6 +93,31 @@ TEST_F(YouTube, SignsInAlthoughTheOldTokensAreRefusedMeanwhile)
     EXPECT_EQ(youtube.state().message, "Connexion YouTube impossible : Forbidden");
 }
 
+TEST_F(YouTube, ARestoreWaitsOutAServiceThatIsDownAndSaysWhyGoogleRefused)
+{
+    const QString channelsRoute = "GET /youtube/v3/channels";
+    server.onEach(channelsRoute, {{503}, {200, R"({"items":[{"snippet":{"title":"Chez Ana"}}]})"}});
+    storeTokens("youtube");
+    youtube.configure("client");
+    ASSERT_TRUE(waitUntil([&] { return youtube.state().phase == Phase::failed; }));
+    EXPECT_EQ(youtube.state().message, "YouTube injoignable (erreur 503), nouvel essai…");
+    clock.advance(4.9);
+    runFor(0.05);
+    EXPECT_EQ(server.count(channelsRoute), 1u);
+    clock.advance(0.1);
+    ASSERT_TRUE(waitUntil([&] { return youtube.isSignedIn(); }));
+    EXPECT_EQ(youtube.state().user.displayName, "Chez Ana");
+
+    youtube.signOut();
+    storeTokens("youtube");
+    server.on(channelsRoute, ServedAnswer{401});
+    server.on("POST /token", {400, R"({"error":"invalid_grant"})"});
+    youtube.configure("client");
+    ASSERT_TRUE(waitUntil([&] { return youtube.state().phase == Phase::failed; }));
+    EXPECT_EQ(youtube.state().message, "Google a refusé la connexion enregistrée : reconnecte ton compte.");
+    EXPECT_EQ(Keychain::secret("youtube.refresh"), "refresh-1");
+}
+
 TEST_F(YouTube, RenamesTheLiveOnceItAppearsAndOnlyWithTheNewestTitle)
 {
     restore();

@@ -59,6 +59,29 @@ TEST_F(Accounts, OnlyASignInJustMadeSwitchesTwitchOn)
     EXPECT_EQ(browser.take(), "https://t.example/a");
 }
 
+TEST_F(Accounts, ALoginThatTwitchRefusesRenewsTheTokenAndARefusedRenewalLeavesTheChatReadable)
+{
+    server.on("POST /oauth2/token", {200, R"({"access_token":"access-2","refresh_token":"refresh-2","expires_in":14400})"});
+    startSignedIn();
+    const auto lastChatSaid = [&](const QString& line) {
+        return waitUntil([&] { return server.sockets("/irc").back()->received.contains(line); });
+    };
+    twitchChat().send(":tmi.twitch.tv NOTICE * :Login authentication failed");
+    EXPECT_TRUE(lastChatSaid("PASS oauth:access-2"));
+    EXPECT_TRUE(waitUntil([&] { return engine->chat->canReplyOnTwitch(); }));
+
+    server.on("POST /oauth2/token", {400, R"({"status":400,"message":"Invalid refresh token"})"});
+    twitchChat().send(":tmi.twitch.tv NOTICE * :Login authentication failed");
+    ASSERT_TRUE(waitUntil([&] { return engine->twitch->state().phase == SignInState::Phase::failed; }));
+    EXPECT_EQ(engine->twitch->state().message, "Twitch a refusé de renouveler ta connexion : reconnecte ton compte.");
+    EXPECT_EQ(engine->chat->messages().back().text, "Chat Twitch en lecture seule : reconnecte ton compte dans les réglages.");
+    EXPECT_TRUE(waitUntil([&] {
+        const QStringList& said = server.sockets("/irc").back()->received;
+        return said.size() == 4 && said[2].startsWith("NICK justinfan");
+    }));
+    EXPECT_FALSE(engine->chat->canReplyOnTwitch());
+}
+
 TEST_F(Accounts, EachPlatformReportsWhatBecameOfTheTitle)
 {
     startSignedIn([](AppSettings& initial) { initial.liveTitle = "  "; });

@@ -41,6 +41,27 @@ protected:
     const Opener browser;
 };
 
+TEST_F(AccountViews, TwitchSaysWhileItCannotBeReachedAndWhenTheKeyCannotBeRead)
+{
+    server.on("GET /helix/users", ServedAnswer{503});
+    server.on("GET /helix/streams/key", {403, R"({"message":"Missing scope: channel:read:stream_key"})"});
+    Keychain::setSecret("access", "twitch.access");
+    Keychain::setSecret("refresh", "twitch.refresh");
+    start([](AppSettings& initial) { initial.twitchClientID = "client"; });
+    ViewWindow window(sections(), formSize);
+    ASSERT_TRUE(appears("Twitch injoignable (erreur 503), nouvel essai…"));
+    EXPECT_TRUE(isShown("Se connecter à Twitch"));
+    screenshot(&window, "accounts-unreachable");
+
+    server.on("GET /helix/users", {200, R"({"data":[{"id":"42","login":"ana","display_name":"Ana"}]})"});
+    clock.advance(5);
+    ASSERT_TRUE(appears("Clé de stream non récupérée : Missing scope: channel:read:stream_key"));
+    EXPECT_TRUE(isShown("Connecté : Ana"));
+    EXPECT_TRUE(isShown("Chat avec ton compte"));
+    server.socket("/ws");
+    screenshot(&window, "accounts-key-unread");
+}
+
 TEST_F(AccountViews, TwitchGoesFromItsClientIDToItsChannelAndBack)
 {
     server.on(
