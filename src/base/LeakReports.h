@@ -4,7 +4,8 @@
 
 namespace vellmore {
 
-// Call once, as the program ends: every library loaded so far stays mapped until the leak report has been made.
+// Call as the program ends, and before unloading code that may keep memory: every library loaded so far stays mapped until
+// the leak report has been made.
 void keepLibrariesForLeakReport();
 
 } // namespace vellmore

@@ -1,4 +1,5 @@
 // An LV2 plug-in's own X11 interface, hosted through suil. Main thread.
+#include "base/LeakReports.h"
 #include "platform/plugins/Lv2Plugin.h"
 
 #include <lv2/atom/atom.h>
@@ -50,6 +51,9 @@ public:
     ~Editor() override
     {
         m_plugin->m_hasEditor = false;
+        // The interface takes its libraries with it, the OpenGL ones that it may have brought in too, and with them the
+        // only trace of what they still hold.
+        keepLibrariesForLeakReport();
         m_instance.reset();
     }
 
