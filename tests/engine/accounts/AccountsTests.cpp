@@ -1,6 +1,6 @@
 // From the platforms' sockets through the whole engine: keys, titles, the live's report, and the recorded picture.
 #include "base/AppPaths.h"
-#include "engine/AccountsFixture.h"
+#include "support/AccountsFixture.h"
 #include "support/MediaProbe.h"
 #include "support/Opener.h"
 #include "support/RtmpServer.h"

@@ -1,6 +1,6 @@
 // The account sections, the title editors and the end-of-live sheet.
 #include "base/AppPaths.h"
-#include "engine/AccountsFixture.h"
+#include "support/AccountsFixture.h"
 #include "support/Opener.h"
 #include "ui/kit/Kit.h"
 #include "ui/sheets/AccountSections.h"

@@ -1,4 +1,4 @@
-#include "engine/AccountsFixture.h"
+#include "support/AccountsFixture.h"
 #include "support/Opener.h"
 #include "ui/kit/Kit.h"
 #include "ui/side-panels/ChatPanel.h"
