@@ -244,9 +244,6 @@ public:
         State m_state;
     };
 
-    const std::shared_ptr<Shared> shared = std::make_shared<Shared>();
-    std::shared_ptr<Compositor> compositor;
-    std::shared_ptr<StingerPlayer> stinger;
     DisplayLayer previewLayer;
     DisplayLayer programLayer;
     DisplayLayer fullscreenLayer;
@@ -269,7 +266,6 @@ public:
     Published<QDateTime> now;
     Published<std::vector<HealthItem>> health;
     bool meterUpdatesPaused = false;
-    std::shared_ptr<desktop::SystemMonitor> systemMonitor;
 
     HealthItem::Level healthLevel() const;
     int memoryPressure() const { return m_memoryPressure; }
@@ -279,11 +275,6 @@ public:
 
     // ---- Video sources ----
 
-    std::shared_ptr<CameraCapture> camera, camera2, camera3;
-    std::shared_ptr<ScreenCaptures> screens;
-    std::shared_ptr<VideoPlayers> videos;
-    std::shared_ptr<BrowserSources> browsers;
-    std::shared_ptr<SyncCalibrator> syncCalibrator;
     Published<std::optional<QString>> cameraError, camera2Error, camera3Error;
     Published<std::map<ScreenSource, QString>> screenStatuses;
     Published<std::map<ScreenSource, double>> screenAspects;
@@ -311,11 +302,7 @@ public:
 
     // ---- Sound ----
 
-    std::shared_ptr<AudioCapture> audio, mic, guestAudio, discordAudio, crowdAudio;
-    std::shared_ptr<AudioMixer> mixer;
-    std::shared_ptr<AudioMaster> master;
     std::shared_ptr<AlbumPlayer> album;
-    std::shared_ptr<PluginHost> pluginHost;
 
     Published<QString> audioStatus = "…", micStatus = "Aucun micro", guestStatus, discordStatus, crowdStatus;
     Published<bool> audioOK, micOK, audioNeedsPermission, sourceMicDenied, micDenied;
@@ -428,8 +415,6 @@ public:
 
     // ---- Recording and replay ----
 
-    std::shared_ptr<Recorder> recorder;
-    std::shared_ptr<ReplayBuffer> replay, replayOther;
     Published<bool> isRecording;
     Published<std::optional<QDateTime>> recordStartedAt;
     Published<bool> isReplayOn;
@@ -448,9 +433,7 @@ public:
 
     // ---- Virtual camera and microphone ----
 
-    std::shared_ptr<VirtualCamera> virtualCamera;
     Published<bool> isVirtualCameraOn;
-    std::shared_ptr<VirtualMic> virtualMic;
 
     // Both confirm first, and refuse during a live or a recording.
     void installVirtualMic();
@@ -483,7 +466,6 @@ public:
 
     // ---- Captions ----
 
-    std::shared_ptr<LiveCaptions> captions1, captions2;
     Published<QString> captionText1, captionText2;
     // A fraction, while the speech model is being downloaded.
     Published<std::optional<double>> speechModelProgress;
@@ -513,6 +495,36 @@ public:
     void updateFloatingRemote();
 
 private:
+    // ---- Components ----
+
+    // Made by createComponents(), each by its topic. Views reach them only through the calls above.
+    const std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+    std::shared_ptr<Compositor> compositor;
+    std::shared_ptr<StingerPlayer> stinger;
+    std::shared_ptr<desktop::SystemMonitor> systemMonitor;
+    std::shared_ptr<CameraCapture> camera, camera2, camera3;
+    std::shared_ptr<ScreenCaptures> screens;
+    std::shared_ptr<VideoPlayers> videos;
+    std::shared_ptr<BrowserSources> browsers;
+    std::shared_ptr<SyncCalibrator> syncCalibrator;
+    std::shared_ptr<AudioCapture> audio, mic, guestAudio, discordAudio, crowdAudio;
+    std::shared_ptr<AudioMixer> mixer;
+    std::shared_ptr<AudioMaster> master;
+    std::shared_ptr<PluginHost> pluginHost;
+    std::shared_ptr<Recorder> recorder;
+    std::shared_ptr<ReplayBuffer> replay, replayOther;
+    std::shared_ptr<VirtualCamera> virtualCamera;
+    std::shared_ptr<VirtualMic> virtualMic;
+    std::shared_ptr<LiveCaptions> captions1, captions2;
+    std::shared_ptr<GlobalHotkeys> m_hotkeys;
+    std::shared_ptr<RemoteAPI> m_remote;
+    std::shared_ptr<UpdateChecker> m_updates;
+
+    // The picture's own path, which reads the sources and the compositor on the render thread.
+    friend class ProgramOutput;
+    // What the tests may look at inside.
+    friend struct EngineInternals;
+
     // ---- Start-up and shutdown ----
 
     void createComponents();
@@ -740,13 +752,7 @@ private:
     void updateRemote();
     void offerUpdate(const QString& question, bool wasAskedFor, std::function<void()> install);
 
-    std::shared_ptr<GlobalHotkeys> m_hotkeys;
-    std::shared_ptr<RemoteAPI> m_remote;
-    std::shared_ptr<UpdateChecker> m_updates;
     std::shared_ptr<UsagePing> m_usagePing;
-
-    // What the tests may look at inside.
-    friend struct EngineInternals;
 };
 
 } // namespace vellmore

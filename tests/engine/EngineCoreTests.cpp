@@ -8,6 +8,7 @@
 #include "engine/RenderLoop.h"
 #include "scenes/RunningMedia.h"
 #include "support/BusService.h"
+#include "support/EngineInternals.h"
 
 namespace vellmore::test {
 namespace {
@@ -294,7 +295,7 @@ TEST_F(EngineCore, StudioModePreparesASceneOffAir)
 TEST_F(EngineCore, ActionsFromOutsideTheWindowDoWhatItsButtonsDo)
 {
     start([](S& s) { std::tie(s.match.homeScore, s.match.awayScore) = std::pair(3, 2); });
-    const auto snapshot = [&] { return engine->shared->snapshot(); };
+    const auto snapshot = [&] { return EngineInternals::snapshot(*engine); };
     for (const bool muted : {true, false}) {
         engine->perform(StudioAction::muteLive);
         EXPECT_EQ(engine->audioMuted(), muted);
@@ -351,7 +352,7 @@ TEST_F(EngineCore, FallsBackTo30WhileTheMachineStruggles)
     const auto action = engine->bannerAction();
     ASSERT_EQ(action->title, "Remettre 60 i/s");
     action->run();
-    EXPECT_EQ(engine->shared->snapshot().fps, 60);
+    EXPECT_EQ(EngineInternals::snapshot(*engine).fps, 60);
 }
 
 } // namespace vellmore::test

@@ -8,6 +8,7 @@
 #include "model/SettingsJson.h"
 #include "model/SettingsStore.h"
 #include "platform/desktop/SystemStatus.h"
+#include "support/EngineInternals.h"
 #include "support/Support.h"
 
 namespace vellmore::test {
@@ -66,8 +67,8 @@ protected:
     // The machine tells of this battery, memory and disk from now on, and the engine's next tick reads it.
     void machineReports(const desktop::SystemStatus& status)
     {
-        engine->systemMonitor = std::make_shared<desktop::SystemMonitor>([status] { return status; });
-        ASSERT_TRUE(waitUntil([&] { return engine->systemMonitor->status().has_value(); }));
+        EngineInternals::systemMonitor(*engine) = std::make_shared<desktop::SystemMonitor>([status] { return status; });
+        ASSERT_TRUE(waitUntil([&] { return EngineInternals::systemMonitor(*engine)->status().has_value(); }));
         clock.advance(1.1);
     }
 

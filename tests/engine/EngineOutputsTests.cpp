@@ -7,6 +7,7 @@
 #include "recording/FileSizeLimit.h"
 #include "recording/Recorder.h"
 #include "recording/VirtualCamera.h"
+#include "support/EngineInternals.h"
 #include "support/InstalledCamera.h"
 #include "support/MediaProbe.h"
 #include "support/Pictures.h"
@@ -61,7 +62,8 @@ protected:
     // A movie takes its name with its first fragment.
     bool hasRecordedSome(qsizetype movies)
     {
-        return waitUntil([&] { return QDir(*engine->recorder->folder()).entryList({"*.mov"}).size() == movies; }, 120);
+        return waitUntil(
+            [&] { return QDir(*EngineInternals::recorder(*engine).folder()).entryList({"*.mov"}).size() == movies; }, 120);
     }
 
     static bool markerExists() { return QFile::exists(AppPaths::support() + "/live-session.json"); }
@@ -90,7 +92,7 @@ TEST_F(EngineOutputs, GoesLiveInBothFormatsRecordsAlongAndStops)
     engine->requestLive();
     EXPECT_FALSE(engine->isLive() || engine->isRecording() || markerExists() || engine->showGoLiveConfirm());
     EXPECT_TRUE(engine->destinationStats().empty());
-    const QDir folder(*engine->recorder->folder());
+    const QDir folder(*EngineInternals::recorder(*engine).folder());
     stop(); // at once: quitting has to wait for the files
     EXPECT_TRUE(folder.dirName().endsWith(" · Live"));
     EXPECT_GT(probe(folder.filePath(folder.entryList({"*16x9.mov"}).value(0))).duration, 1);
@@ -246,18 +248,18 @@ TEST_F(EngineOutputs, FeedsTheVirtualCameraInTheChosenFormatAndSwitchesWithoutAR
     engine->setVirtualCamera(CanvasFormat::vertical);
     EXPECT_TRUE(engine->isVirtualCameraOn());
     EXPECT_EQ(settings().virtualCameraFormat, CanvasFormat::vertical);
-    EXPECT_EQ(engine->shared->snapshot().virtualCamera, CanvasFormat::vertical);
+    EXPECT_EQ(EngineInternals::snapshot(*engine).virtualCamera, CanvasFormat::vertical);
     // The portrait program lies between black bars in the landscape viewer.
     EXPECT_TRUE(waitUntil([&] { return showsProgram() && shows(viewer.latest(), 100, 540, 0xff000000, 0); }));
 
     engine->setVirtualCamera(CanvasFormat::horizontal);
-    EXPECT_EQ(engine->shared->snapshot().virtualCamera, CanvasFormat::horizontal);
+    EXPECT_EQ(EngineInternals::snapshot(*engine).virtualCamera, CanvasFormat::horizontal);
     EXPECT_TRUE(engine->isVirtualCameraOn());
     EXPECT_EQ(program.errors().count("Vellmore Live connected"), 1);
 
     engine->setVirtualCamera(false);
     EXPECT_FALSE(engine->isVirtualCameraOn());
-    EXPECT_EQ(engine->shared->snapshot().virtualCamera, std::nullopt);
+    EXPECT_EQ(EngineInternals::snapshot(*engine).virtualCamera, std::nullopt);
     EXPECT_TRUE(waitUntil(showsCard));
     EXPECT_EQ(engine->alert(), std::nullopt);
 }
@@ -274,7 +276,7 @@ TEST_F(EngineOutputs, TheFirstSwitchOnStartsTheCameraProgramAndWaitsForIt)
     EXPECT_FALSE(engine->isVirtualCameraOn());
     ASSERT_TRUE(waitUntil([&] { return engine->isVirtualCameraOn(); }));
     EXPECT_EQ(engine->alert(), std::nullopt);
-    EXPECT_EQ(engine->shared->snapshot().virtualCamera, settings().virtualCameraFormat);
+    EXPECT_EQ(EngineInternals::snapshot(*engine).virtualCamera, settings().virtualCameraFormat);
     EXPECT_NE(CameraExtensionInstaller::runningProgram(), 0);
 
     engine->setVirtualCamera(false);
@@ -292,7 +294,7 @@ TEST_F(EngineOutputs, SaysWhyTheVirtualCameraCannotStart)
         L("Caméra virtuelle introuvable : installe OBS (gratuit) une fois et lance sa caméra virtuelle une "
           "fois pour l'activer."));
     EXPECT_FALSE(engine->isVirtualCameraOn());
-    EXPECT_EQ(engine->shared->snapshot().virtualCamera, std::nullopt);
+    EXPECT_EQ(EngineInternals::snapshot(*engine).virtualCamera, std::nullopt);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "compositor/Compositor.h"
 #include "scenes/FormatEdits.h"
 #include "scenes/ScenePack.h"
+#include "support/EngineInternals.h"
 
 #include <QImage>
 #include <QStandardPaths>
@@ -116,14 +117,14 @@ TEST_F(SceneEditing, ADragShowsAtOnceAndIsWrittenAtItsEndBesideOtherChanges)
     engine->editFormat([](SceneFormat& content) { content.cameraBox = {0.5, 0, 0.5, 1}; });
     EXPECT_TRUE(waitUntil([&] { return onAirAt(0.1, 0.5) != onAirAt(0.9, 0.5); }));
     EXPECT_EQ(settings().scene(id)->horizontal.cameraBox, FrameBox::full());
-    EXPECT_TRUE(engine->compositor->textAnimationsPaused);
+    EXPECT_TRUE(EngineInternals::compositor(*engine).textAnimationsPaused);
 
     engine->beginDrag();
     engine->renameScene(id, "Renamed meanwhile");
     engine->editFormat([](SceneFormat& content) { content.captionY = 0.1; });
     engine->addAlbumTab();
     engine->endDrag();
-    EXPECT_FALSE(engine->draftScenes() || engine->compositor->textAnimationsPaused);
+    EXPECT_FALSE(engine->draftScenes() || EngineInternals::compositor(*engine).textAnimationsPaused);
     EXPECT_EQ(settings().scene(id)->horizontal.cameraBox.x, 0.5);
     EXPECT_EQ(settings().scene(id)->horizontal.captionY, 0.1);
     EXPECT_EQ(settings().scene(id)->name, "Renamed meanwhile");

@@ -5,6 +5,7 @@
 #include "audio/AudioMaster.h"
 #include "platform/plugins/Plugin.h"
 #include "recording/Recorder.h"
+#include "support/EngineInternals.h"
 #include "support/MediaProbe.h"
 
 namespace vellmore::test {
@@ -43,7 +44,7 @@ protected:
         bool isWhole = false;
         engine->stopRecording([&] { isWhole = true; });
         EXPECT_TRUE(waitUntil([&] { return isWhole; }, 120));
-        return QDir(engine->recorder->folder().value_or("")).entryInfoList({"*.mov"}).value(0).filePath();
+        return QDir(EngineInternals::recorder(*engine).folder().value_or("")).entryInfoList({"*.mov"}).value(0).filePath();
     }
 
     QStringList chainNames(int track) const
@@ -56,8 +57,8 @@ protected:
 
     std::shared_ptr<Plugin> loadedUnit(const PluginRef& ref, int track)
     {
-        EXPECT_TRUE(waitUntil([&] { return engine->pluginHost->unit(ref.id, track) != nullptr; }));
-        return engine->pluginHost->unit(ref.id, track);
+        EXPECT_TRUE(waitUntil([&] { return EngineInternals::pluginHost(*engine).unit(ref.id, track) != nullptr; }));
+        return EngineInternals::pluginHost(*engine).unit(ref.id, track);
     }
 };
 
@@ -154,7 +155,7 @@ TEST_F(EngineSound, TheAutomaticLevelCountsDownAndBringsTheProgramToItsTarget)
     EXPECT_TRUE(engine->autoLevel().message.startsWith("Pas assez de son"));
 
     const auto singer = singIntoMic(1000, 0.05); // -26 LUFS; a little less when a busy machine loses some of it
-    ASSERT_TRUE(waitUntil([&] { return engine->master->shortTermLUFS() > -27; }, 90));
+    ASSERT_TRUE(waitUntil([&] { return EngineInternals::master(*engine).shortTermLUFS() > -27; }, 90));
     engine->startAutoLevel();
     clock.advance(9);
     EXPECT_EQ(engine->autoLevel().kind, Kind::done);

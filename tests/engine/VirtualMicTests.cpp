@@ -8,6 +8,7 @@
 #include "recording/CameraExtensionInstaller.h"
 #include "recording/VirtualCamera.h"
 #include "recording/VirtualMic.h"
+#include "support/EngineInternals.h"
 #include "support/InstalledCamera.h"
 #include "support/MediaProbe.h"
 
@@ -67,7 +68,7 @@ TEST_F(EngineVirtualMic, AnotherProgramHearsTheProgramWithoutGaps)
     start([](AppSettings& s) { s.micSource = "mic"; });
     install();
     engine->startVirtualMicrophone();
-    ASSERT_TRUE(engine->virtualMic->isRunning());
+    ASSERT_TRUE(EngineInternals::virtualMic(*engine).isRunning());
 
     const QString path = scratchFolder() + "/heard.wav";
     const auto reader = record(path);
@@ -167,7 +168,7 @@ TEST_F(EngineVirtualMic, WarnsOncePerStartWhileTheVerticalStudioRunsWithoutListe
 
     engine->alert = std::nullopt;
     engine->stopVirtualMicrophone();
-    EXPECT_FALSE(engine->virtualMic->isRunning());
+    EXPECT_FALSE(EngineInternals::virtualMic(*engine).isRunning());
     engine->startVirtualMicrophone();
     engine->stopVirtualMicrophone();
     clock.advance(20);
@@ -183,15 +184,15 @@ TEST_F(EngineVirtualMic, GoesOnAndOffWithTheVirtualCameraAndIsRemovedWithIt)
 
     engine->setVirtualCamera(true);
     ASSERT_TRUE(engine->isVirtualCameraOn());
-    EXPECT_TRUE(engine->virtualMic->isRunning());
+    EXPECT_TRUE(EngineInternals::virtualMic(*engine).isRunning());
     engine->setVirtualCamera(false);
-    EXPECT_FALSE(engine->virtualMic->isRunning());
+    EXPECT_FALSE(EngineInternals::virtualMic(*engine).isRunning());
 
     engine->setVirtualCamera(true);
     dialogs.button = 0;
     engine->uninstallVirtualDevices();
     EXPECT_FALSE(engine->isVirtualCameraOn());
-    EXPECT_FALSE(engine->virtualMic->isRunning());
+    EXPECT_FALSE(EngineInternals::virtualMic(*engine).isRunning());
     EXPECT_TRUE(alertBecomes("Caméra et micro Vellmore retirés de cet ordinateur."));
     EXPECT_FALSE(VirtualMic::isInstalled());
     EXPECT_TRUE(waitUntil([] { return CameraExtensionInstaller::runningProgram() == 0; }));

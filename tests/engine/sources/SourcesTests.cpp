@@ -3,6 +3,7 @@
 #include "capture/ScreenCaptures.h"
 #include "capture/SyncCalibrator.h"
 #include "engine/EngineFixture.h"
+#include "support/EngineInternals.h"
 #include "support/Pictures.h"
 #include "support/TestCamera.h"
 
@@ -44,12 +45,12 @@ protected:
         for (int step = 0; step < 400; ++step) {
             const auto sound = AudioBlock::make(480, toHostTicks(step / 100.0));
             sound->samples()[0] = step % 200 == 100 ? 0.8f : 0;
-            engine->syncCalibrator->addAudio(sound, false);
+            EngineInternals::syncCalibrator(*engine).addAudio(sound, false);
             const auto frame = VideoFrame::make(96, 54);
             frame->time = sound->time + toHostTicks(delay);
             const bool isMoving = step % 200 > 90 && step % 200 <= 100;
             std::memset(frame->data(), isMoving && step % 2 ? 200 : 50, std::size_t(frame->stride()) * frame->height());
-            engine->syncCalibrator->addPicture(*frame);
+            EngineInternals::syncCalibrator(*engine).addPicture(*frame);
         }
         clock.advance(10.01);
         return engine->banner().value_or(QString());
@@ -63,18 +64,18 @@ TEST_F(EngineSources, TheWebcamFilmsTheUserAndACardPluggedInTakesTheGame)
     startWithTwoTabs();
     engine->assignStartingCameras();
     EXPECT_EQ(settings().cameraID, "Webcam");
-    EXPECT_TRUE(comesToShow(*engine->camera, orange));
+    EXPECT_TRUE(comesToShow(EngineInternals::camera(*engine, 0), orange));
     EXPECT_FALSE(engine->gameSourceMissing());
 
     engine->selectScene(settings().scenes[1].id);
     EXPECT_EQ(settings().cameraID, CameraCapture::anyCaptureCard);
-    EXPECT_TRUE(comesToShow(*engine->camera2, orange));
+    EXPECT_TRUE(comesToShow(EngineInternals::camera(*engine, 1), orange));
     EXPECT_EQ(engine->cameraError(), "Aucune carte de capture branchée.");
     QProperty<bool> isMissing([&] { return engine->gameSourceMissing(); });
     EXPECT_TRUE(isMissing.value());
 
     const TestCamera card({.name = "HD60 S+", .colour = green, .node = "card"});
-    EXPECT_TRUE(comesToShow(*engine->camera, green));
+    EXPECT_TRUE(comesToShow(EngineInternals::camera(*engine, 0), green));
     EXPECT_TRUE(waitUntil([&] { return !isMissing.value() && !engine->cameraError(); }));
 }
 
@@ -182,13 +183,13 @@ TEST_F(EngineSources, ScreenCapturesFollowTheScene)
 
     EXPECT_EQ(engine->screenAspect(display), 0.625);
     editLiveFormat([&](SceneFormat& content) { content.screenSource = display; });
-    ASSERT_TRUE(waitUntil([&] { return engine->screens->frame(display) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return EngineInternals::screens(*engine).frame(display) != nullptr; }));
     clock.advance(2);
     EXPECT_EQ(engine->screenAspect(display), 0.5625);
     EXPECT_TRUE(engine->screenStatuses().empty());
 
     editLiveFormat([](SceneFormat& content) { content.layout = SceneLayout::camera; });
-    EXPECT_FALSE(engine->screens->frame(display));
+    EXPECT_FALSE(EngineInternals::screens(*engine).frame(display));
 }
 
 TEST_F(EngineSources, TheClapMeasurementCountsDownThenSetsTheOffsetOrLeavesIt)

@@ -4,6 +4,7 @@
 #include "../../engine/EngineFixture.h"
 #include "captions/LiveCaptions.h"
 #include "recording/Recorder.h"
+#include "support/EngineInternals.h"
 #include "support/MediaProbe.h"
 #include "ui/captions/CaptionViews.h"
 #include "ui/kit/Kit.h"
@@ -57,7 +58,7 @@ TEST_F(Captions, AVoiceIsCorrectedTranslatedAndRecordedButNotInTheCleanCopyNorWh
         s.captions.track2 = true;
         s.captions.translateTo = "en";
     });
-    EXPECT_FALSE(engine->captions1->isRunning());
+    EXPECT_FALSE(EngineInternals::captions(*engine, 1).isRunning());
 
     engine->setMicMuted(true);
     {
@@ -84,7 +85,7 @@ TEST_F(Captions, AVoiceIsCorrectedTranslatedAndRecordedButNotInTheCleanCopyNorWh
     ASSERT_TRUE(waitUntil([&] { return isWhole; }, 120));
 
     const auto captionArea = [&](const QString& variant) {
-        const QDir folder(engine->recorder->folder().value_or(""));
+        const QDir folder(EngineInternals::recorder(*engine).folder().value_or(""));
         const QString movie = folder.entryInfoList({'*' + variant + ".mov"}).value(0).filePath();
         const double end = probe(movie).duration;
         int largest = yellowPixels(lastPicture(movie));
@@ -126,12 +127,12 @@ TEST_F(Captions, TheFirstUseAsksForTheModelAndARefusalOrFailureTurnsTheTracksOff
         screenshot(&window, "caption-inspector");
     }
     publisher.release(frenchModelRoute);
-    ASSERT_TRUE(waitUntil([&] { return engine->captions1->isRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return EngineInternals::captions(*engine, 1).isRunning(); }));
     EXPECT_EQ(dialogs.questions.size(), 3u);
     EXPECT_FALSE(engine->speechModelProgress());
-    EXPECT_FALSE(engine->captions2->isRunning());
+    EXPECT_FALSE(EngineInternals::captions(*engine, 2).isRunning());
     engine->updateSettings([](AppSettings& s) { s.micSource = "mic"; });
-    EXPECT_TRUE(engine->captions2->isRunning());
+    EXPECT_TRUE(EngineInternals::captions(*engine, 2).isRunning());
 }
 
 TEST_F(Captions, ThePanelEditsItsOwnTrackAndTheSharedSettings)

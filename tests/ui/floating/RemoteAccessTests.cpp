@@ -3,6 +3,7 @@
 #include "platform/net/Http.h"
 #include "remote/RemoteAPI.h"
 #include "remote/RemoteControl.h"
+#include "support/EngineInternals.h"
 #include "ui/floating/FullscreenProgram.h"
 #include "ui/floating/PhoneRemoteSection.h"
 #include "ui/floating/RemoteControlButton.h"
@@ -66,7 +67,7 @@ TEST_F(RemoteAccess, EveryWayOfClosingTheFullScreenProgramTellsTheEngine)
         EXPECT_EQ(shown<FullscreenProgram>()->geometry(), QRect(0, 0, 1920, 1080));
     };
     const auto isClosed = [&] {
-        return !engine->isFullscreen() && !engine->shared->snapshot().fullscreen && !shown<FullscreenProgram>();
+        return !engine->isFullscreen() && !EngineInternals::snapshot(*engine).fullscreen && !shown<FullscreenProgram>();
     };
     for (const char* way : {"key Escape", "key ctrl+w", "click --repeat 2 --delay 10 1", "key alt+F4"}) {
         openProgram();

@@ -3,6 +3,7 @@
 #include "base/UserDefaults.h"
 #include "live/LiveSummary.h"
 #include "recording/CameraExtensionInstaller.h"
+#include "support/EngineInternals.h"
 #include "support/InstalledCamera.h"
 #include "support/RtmpServer.h"
 #include "ui/common/Selection.h"
@@ -174,7 +175,7 @@ TEST_F(MainWindow, VirtualCameraMenuTurnsTheCameraOnInAFormatAndOff)
     EXPECT_TRUE(menuTitles().contains("Arrêter la caméra virtuelle"));
     EXPECT_EQ(menuTitles().last(), "Désinstaller la caméra et le micro Vellmore…");
     choose("16:9 · Zoom, Discord, OBS…");
-    EXPECT_EQ(engine->shared->snapshot().virtualCamera, CanvasFormat::horizontal);
+    EXPECT_EQ(EngineInternals::snapshot(*engine).virtualCamera, CanvasFormat::horizontal);
     // That the switch does not restart the feed is the engine's test: here the menu's own look for the camera program
     // connects to it too.
     EXPECT_TRUE(engine->isVirtualCameraOn());

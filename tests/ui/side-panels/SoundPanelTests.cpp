@@ -3,6 +3,7 @@
 #include "audio/AppNames.h"
 #include "audio/Signals.h"
 #include "base/UserDefaults.h"
+#include "support/EngineInternals.h"
 #include "ui/kit/Kit.h"
 #include "ui/main-window/WindowFixture.h"
 #include "ui/side-panels/SoundPanels.h"
@@ -208,7 +209,8 @@ TEST_F(SoundPanels, AChainIsBuiltOrderedSavedAndRecalledOnTheOtherTrack)
     choose("Supprimer ce preset");
     EXPECT_TRUE(settings().pluginPresets.empty());
 
-    ASSERT_TRUE(waitUntil([&] { return engine->pluginHost->unit(engine->plugins(2).front().id, 2) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return EngineInternals::pluginHost(*engine).unit(engine->plugins(2).front().id, 2) != nullptr; }));
     click("Ouvrir les réglages");
     ASSERT_EQ(engine->openPlugins().size(), 1u);
     EXPECT_EQ(engine->openPlugins().front().track, 2);
