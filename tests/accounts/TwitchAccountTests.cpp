@@ -327,9 +327,16 @@ TEST_F(Twitch, ARestoreWaitsOutTheNetworkAndGivesUpOnlyWhenTwitchRefuses)
     ASSERT_TRUE(waitUntil([&] { return phase() == Phase::failed; }));
     EXPECT_TRUE(twitch.state().message.startsWith("Twitch injoignable (serveur introuvable")) << twitch.state().message;
 
+    // Any server that answers means the network is back: no need to wait the 5 s out.
     AppInfo::setValue("twitch.api", api);
     server.onEach(usersRoute, {{502}, {503}, {200, R"({"data":[{"id":"42","login":"ana"}]})"}});
-    for (const auto& [wait, said] : {std::pair{5.0, "erreur 502"}, std::pair{10.0, "erreur 503"}}) {
+    const auto answerElsewhere = [&] { EXPECT_EQ(resultOf(net::fetch({.url = server.url("/elsewhere")}, {})).status, 404); };
+    answerElsewhere();
+    ASSERT_TRUE(waitUntil([&] { return twitch.state().message.contains("erreur 502"); })) << twitch.state().message;
+
+    // A service that is down is only tried again later, 10 s and then 20 s.
+    answerElsewhere();
+    for (const auto& [wait, said] : {std::pair{10.0, "erreur 503"}, std::pair{20.0, ""}}) {
         const std::size_t sent = server.count(usersRoute);
         clock.advance(wait - 0.1);
         runFor(0.05);
@@ -338,8 +345,6 @@ TEST_F(Twitch, ARestoreWaitsOutTheNetworkAndGivesUpOnlyWhenTwitchRefuses)
         ASSERT_TRUE(server.waitFor(usersRoute, sent + 1));
         ASSERT_TRUE(waitUntil([&] { return twitch.state().message.contains(said); })) << twitch.state().message;
     }
-    // Any server that answers means the network is back: no need to wait the 20 s out.
-    EXPECT_EQ(resultOf(net::fetch({.url = server.url("/elsewhere")}, {})).status, 404);
     ASSERT_TRUE(waitUntil([&] { return phase() == Phase::signedIn; }));
     server.socket("/ws");
 
