@@ -282,4 +282,19 @@ void StudioEngine::setMonitorMic(bool on)
     configureMonitoring();
 }
 
+void StudioEngine::playMusic(std::optional<int> track)
+{
+    album->play(track);
+}
+
+void StudioEngine::pauseMusic()
+{
+    album->pause();
+}
+
+void StudioEngine::skipMusic(int step)
+{
+    step < 0 ? album->previous() : album->next();
+}
+
 } // namespace vellmore

@@ -302,8 +302,6 @@ public:
 
     // ---- Sound ----
 
-    std::shared_ptr<AlbumPlayer> album;
-
     Published<QString> audioStatus = "…", micStatus = "Aucun micro", guestStatus, discordStatus, crowdStatus;
     Published<bool> audioOK, micOK, audioNeedsPermission, sourceMicDenied, micDenied;
     Published<std::vector<AudioDeviceInfo>> soundAppSources;
@@ -342,6 +340,14 @@ public:
     void configureMonitoring();
     void applyEffects();
     void applyMusicVolume();
+
+    // The music player, for the views to show. They drive it only through the three calls below; the settings do the rest.
+    const AlbumPlayer& music() const { return *album; }
+    // Without a track, the music goes on where it stood.
+    void playMusic(std::optional<int> track = std::nullopt);
+    void pauseMusic();
+    // To the next track, or with -1 to the one before.
+    void skipMusic(int step);
 
     static const QStringList callApps;
     static const QStringList crowdApps;
@@ -510,6 +516,7 @@ private:
     std::shared_ptr<AudioCapture> audio, mic, guestAudio, discordAudio, crowdAudio;
     std::shared_ptr<AudioMixer> mixer;
     std::shared_ptr<AudioMaster> master;
+    std::shared_ptr<AlbumPlayer> album;
     std::shared_ptr<PluginHost> pluginHost;
     std::shared_ptr<Recorder> recorder;
     std::shared_ptr<ReplayBuffer> replay, replayOther;

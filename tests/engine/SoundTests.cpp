@@ -183,7 +183,7 @@ TEST_F(EngineSound, TheMusicGivesWayToTheVoiceByTheDeeperOfTheTwoDuckings)
         s.ducking = true;
         s.duckingDB = 10;
     });
-    engine->album->play();
+    engine->playMusic();
     EXPECT_TRUE(meterReaches(engine->albumLevel, -20 - 7));
     EXPECT_TRUE(ticksUntil([&] { return std::abs(engine->loudness().value_or(0) + 29.4) < 1; }))
         << engine->loudness().value_or(0);

@@ -42,34 +42,34 @@ QPoint aboveTheMuteButton(const QRect& screen)
             screen.height() - clearance - sizeFor(wasCompact()).height());
 }
 
-View statusIcon(AlbumPlayer& album)
+View statusIcon(const AlbumPlayer& album)
 {
     return Symbol([&album] { return QString(album.isPlaying() ? "waveform" : "music.note"); }).color([&album] {
         return album.isPlaying() ? green : white.opacity(0.6);
     });
 }
 
-View skipButton(AlbumPlayer& album, const char* symbol, const char* name, void (AlbumPlayer::*skip)())
+View skipButton(StudioEngine& engine, const char* symbol, const char* name, int step)
 {
-    return PlainButton(Symbol(symbol), [&album, skip] {
-        (album.*skip)();
-    }).enabled([&album] {
-          return album.current().has_value();
+    return PlainButton(Symbol(symbol), [&engine, step] {
+        engine.skipMusic(step);
+    }).enabled([&engine] {
+          return engine.music().current().has_value();
       }).name(name);
 }
 
 /// Play or pause, next and mute: what both layouts have.
 View transport(StudioEngine& engine)
 {
-    AlbumPlayer& album = *engine.album;
+    const AlbumPlayer& album = engine.music();
     const Binding<bool> muted = setting(engine, &AppSettings::albumMuted);
     return Group({
         PlainButton(Symbol([&album] { return QString(album.isPlaying() ? "pause.circle.fill" : "play.circle.fill"); })
                         .font(22)
                         .color(green),
-            [&album] { album.isPlaying() ? album.pause() : album.play(); })
+            [&engine] { engine.music().isPlaying() ? engine.pauseMusic() : engine.playMusic(); })
             .name([&album] { return L(album.isPlaying() ? "Pause" : "Lecture"); }),
-        skipButton(album, "forward.fill", "Morceau suivant", &AlbumPlayer::next),
+        skipButton(engine, "forward.fill", "Morceau suivant", 1),
         PlainButton(Symbol([=] { return QString(muted() ? "speaker.slash.fill" : "speaker.wave.2.fill"); }).color([=] {
             return muted() ? mutedRed : white;
         }),
@@ -86,8 +86,8 @@ View cornerButton(const char* symbol, const char* help, Action action)
 
 QString shownTitle(const StudioEngine& engine)
 {
-    const auto& tracks = engine.album->tracks();
-    return engine.album->currentTitle().value_or(tracks.empty() ? L("Musique") : tracks.front().title);
+    const auto& tracks = engine.music().tracks();
+    return engine.music().currentTitle().value_or(tracks.empty() ? L("Musique") : tracks.front().title);
 }
 
 } // namespace
@@ -119,7 +119,7 @@ View FloatingMusic::compactLayout()
 {
     return Row(10,
         {
-            statusIcon(*m_engine.album),
+            statusIcon(m_engine.music()),
             transport(m_engine),
             PlainButton(Symbol("chevron.up").font(10, Weight::bold).color(white.opacity(0.6)), [this] { setCompact(false); })
                 .size(16, 22)
@@ -127,12 +127,12 @@ View FloatingMusic::compactLayout()
         })
         .align(Qt::AlignCenter)
         .size(compactSize.width(), compactSize.height())
-        .help([this] { return m_engine.album->currentTitle().value_or(QString()); });
+        .help([this] { return m_engine.music().currentTitle().value_or(QString()); });
 }
 
 View FloatingMusic::fullLayout()
 {
-    AlbumPlayer& album = *m_engine.album;
+    const AlbumPlayer& album = m_engine.music();
     const Binding<double> gain = setting(m_engine, &AppSettings::albumGainDB);
     const Binding<double> wholeGain(gain, [=](double decibels) { gain.set(std::round(decibels)); });
     return Column(6,
@@ -154,7 +154,7 @@ View FloatingMusic::fullLayout()
                 }),
             Row(10,
                 {
-                    skipButton(album, "backward.fill", "Morceau précédent", &AlbumPlayer::previous),
+                    skipButton(m_engine, "backward.fill", "Morceau précédent", -1),
                     transport(m_engine),
                     Slider(wholeGain, lowestGainDB, highestGainDB).mini().tint(green).help("Volume de la musique dans le live"),
                 }),

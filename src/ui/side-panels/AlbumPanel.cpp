@@ -39,7 +39,7 @@ View header(StudioEngine& engine)
 
 View trackRow(StudioEngine& engine, const Value<AlbumTrack>& track)
 {
-    AlbumPlayer& album = *engine.album;
+    const AlbumPlayer& album = engine.music();
     const auto index = [=, &album] {
         return int(std::ranges::find(album.tracks(), track().id, &AlbumTrack::id) - album.tracks().begin());
     };
@@ -53,7 +53,7 @@ View trackRow(StudioEngine& engine, const Value<AlbumTrack>& track)
     View label = Row(6, {Symbol(either(isLoaded, "waveform", "music.note")), Text(title).lines(1), Spacer()});
     return Row(4,
         {
-            PlainButton(label, [=, &album] { album.play(index()); })
+            PlainButton(label, [=, &engine] { engine.playMusic(index()); })
                 .color(either(isLoaded, Theme::ok, Theme::text))
                 .fillWidth()
                 .height(24),
@@ -68,16 +68,17 @@ View trackRow(StudioEngine& engine, const Value<AlbumTrack>& track)
 
 View trackList(StudioEngine& engine)
 {
-    View rows = ForEach([&engine] { return engine.album->tracks(); }, [](const AlbumTrack& track) { return track.id.toString(); },
-        [&engine](const Value<AlbumTrack>& track) { return trackRow(engine, track); });
+    View rows =
+        ForEach([&engine] { return engine.music().tracks(); }, [](const AlbumTrack& track) { return track.id.toString(); },
+            [&engine](const Value<AlbumTrack>& track) { return trackRow(engine, track); });
     return Column(0, {Scroll(rows).hugHeight().maxHeight(tallestList)}).padding(0, 3).fill(Theme::background, 8);
 }
 
 View transport(StudioEngine& engine)
 {
-    AlbumPlayer& album = *engine.album;
+    const AlbumPlayer& album = engine.music();
     const auto isLoaded = [&album] { return album.current().has_value(); };
-    const Action playOrPause = [&album] { album.isPlaying() ? album.pause() : album.play(); };
+    const Action playOrPause = [&engine] { engine.music().isPlaying() ? engine.pauseMusic() : engine.playMusic(); };
     const auto button = [](const char* symbol, const char* help, Action action) {
         return TileButton(symbol, false, litFill, action).help(help);
     };
@@ -85,11 +86,11 @@ View transport(StudioEngine& engine)
     const Binding<bool> pinned = setting(engine, &AppSettings::floatingMusic);
     return Row(6,
         {
-            button("backward.fill", "Morceau précédent", [&album] { album.previous(); }).enabled(isLoaded),
+            button("backward.fill", "Morceau précédent", [&engine] { engine.skipMusic(-1); }).enabled(isLoaded),
             TileButton(either(album.isPlaying, "pause.fill", "play.fill"), album.isPlaying, litFill, playOrPause)
                 .width(36)
                 .help(either(album.isPlaying, "Mettre la musique en pause", "Lancer la musique")),
-            button("forward.fill", "Morceau suivant", [&album] { album.next(); }).enabled(isLoaded),
+            button("forward.fill", "Morceau suivant", [&engine] { engine.skipMusic(1); }).enabled(isLoaded),
             Spacer(),
             SpeakerButton(setting(engine, &AppSettings::albumMuted), "Remettre la musique", "Couper la musique"),
             TileButton("headphones", monitor, litFill, [=] { monitor.toggle(); })
@@ -115,7 +116,7 @@ View ducking(StudioEngine& engine)
 
 View player(StudioEngine& engine)
 {
-    AlbumPlayer& album = *engine.album;
+    const AlbumPlayer& album = engine.music();
     const Binding<bool> muted = setting(engine, &AppSettings::albumMuted);
     return Column(8,
         {

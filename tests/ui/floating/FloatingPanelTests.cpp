@@ -222,7 +222,7 @@ TEST_F(Panels, TheMiniPlayerComesWithTheFirstTrackAndDrivesTheMusic)
     screenshot(music, "floating-music");
 
     clickOn(find("Lecture"), {10, 10});
-    EXPECT_TRUE(waitUntil([&] { return engine->album->isPlaying(); }));
+    EXPECT_TRUE(waitUntil([&] { return engine->music().isPlaying(); }));
     click("Couper la musique (live et casque)");
     EXPECT_TRUE(settings().albumMuted);
     slide("Volume de la musique dans le live", 0.33);

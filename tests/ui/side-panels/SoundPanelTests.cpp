@@ -274,7 +274,7 @@ TEST_F(SoundPanels, MusicIsAddedPlayedAndRemovedAndTheCrowdIsChosen)
     EXPECT_TRUE(dialogs.fileRequests.at(0).extensions.contains("flac"));
     click("Un titre bien*");
     ASSERT_TRUE(ticksUntil([&] { return engine->albumLevel() > -30; }));
-    EXPECT_EQ(engine->album->current(), 1);
+    EXPECT_EQ(engine->music().current(), 1);
 
     slide("De combien la musique baisse*", 0);
     EXPECT_EQ(settings().albumDuckDB, 24);
@@ -290,9 +290,9 @@ TEST_F(SoundPanels, MusicIsAddedPlayedAndRemovedAndTheCrowdIsChosen)
     shoot("music");
 
     click("Retirer « Ouverture »*");
-    EXPECT_TRUE(engine->album->isPlaying());
+    EXPECT_TRUE(engine->music().isPlaying());
     click("Mettre la musique en pause");
-    EXPECT_FALSE(engine->album->isPlaying());
+    EXPECT_FALSE(engine->music().isPlaying());
     click("Couper la musique");
     click("Ne plus entendre la musique*");
     click("Baisser la musique quand je parle");
