@@ -2,8 +2,8 @@
 // reach the screen among a hundred scenes. Both are CPU time of the main thread, which does all of the window's work.
 #include "common/Figures.h"
 #include "engine/EngineFixture.h"
+#include "support/ui/Ui.h"
 #include "ui/main-window/MainWindow.h"
-#include "ui/support/Ui.h"
 
 #include <QApplication>
 #include <QEventLoop>

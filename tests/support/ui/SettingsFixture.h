@@ -1,7 +1,7 @@
 // The settings window, opened from the real main window.
 #pragma once
 
-#include "ui/main-window/WindowFixture.h"
+#include "support/ui/WindowFixture.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

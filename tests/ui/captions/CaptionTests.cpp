@@ -6,9 +6,9 @@
 #include "recording/Recorder.h"
 #include "support/EngineInternals.h"
 #include "support/MediaProbe.h"
+#include "support/ui/Ui.h"
 #include "ui/captions/CaptionViews.h"
 #include "ui/kit/Kit.h"
-#include "ui/support/Ui.h"
 
 namespace vellmore::test {
 namespace {

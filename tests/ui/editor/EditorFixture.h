@@ -1,7 +1,7 @@
 // The main window over two empty scenes, with ways to point at the canvas.
 #pragma once
 
-#include "ui/main-window/WindowFixture.h"
+#include "support/ui/WindowFixture.h"
 
 #include <QTest>
 

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "engine/EngineFixture.h"
+#include "support/ui/Ui.h"
 #include "ui/floating/FloatingWindows.h"
 #include "ui/kit/Style.h"
-#include "ui/support/Ui.h"
 
 #include <QScreen>
 

@@ -1,11 +1,11 @@
 #include "base/DisplayLayer.h"
 #include "base/Published.h"
 #include "model/Destination.h"
+#include "support/ui/Ui.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/SVGShape.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/VideoView.h"
-#include "ui/support/Ui.h"
 
 #include <QDirIterator>
 #include <QFileDialog>

@@ -1,4 +1,3 @@
-#include "WindowFixture.h"
 #include "accounts/ChatHub.h"
 #include "base/UserDefaults.h"
 #include "live/LiveSummary.h"
@@ -6,6 +5,7 @@
 #include "support/EngineInternals.h"
 #include "support/InstalledCamera.h"
 #include "support/RtmpServer.h"
+#include "support/ui/WindowFixture.h"
 #include "ui/common/Selection.h"
 #include "ui/kit/Kit.h"
 

@@ -1,4 +1,4 @@
-#include "WindowFixture.h"
+#include "support/ui/WindowFixture.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 // The virtual camera menu's entries for the microphone, in the real window over a real PipeWire.
-#include "WindowFixture.h"
 #include "recording/VirtualMic.h"
+#include "support/ui/WindowFixture.h"
 #include "ui/kit/Kit.h"
 #include "ui/main-window/TopBar.h"
 

@@ -5,7 +5,7 @@
 #include "support/LoopbackServer.h"
 #include "support/RtmpServer.h"
 #include "support/TestCamera.h"
-#include "ui/main-window/WindowFixture.h"
+#include "support/ui/WindowFixture.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>

@@ -2,11 +2,11 @@
 #include "base/AppPaths.h"
 #include "support/AccountsFixture.h"
 #include "support/Opener.h"
+#include "support/ui/Ui.h"
 #include "ui/kit/Kit.h"
 #include "ui/sheets/AccountSections.h"
 #include "ui/sheets/LiveInfoEditor.h"
 #include "ui/sheets/LiveSummaryView.h"
-#include "ui/support/Ui.h"
 
 #include <QClipboard>
 

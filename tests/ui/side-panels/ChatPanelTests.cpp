@@ -1,8 +1,8 @@
 #include "support/AccountsFixture.h"
 #include "support/Opener.h"
+#include "support/ui/Ui.h"
 #include "ui/kit/Kit.h"
 #include "ui/side-panels/ChatPanel.h"
-#include "ui/support/Ui.h"
 
 #include <QScrollBar>
 #include <QTextEdit>

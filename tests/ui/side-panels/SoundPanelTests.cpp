@@ -4,8 +4,8 @@
 #include "audio/Signals.h"
 #include "base/UserDefaults.h"
 #include "support/EngineInternals.h"
+#include "support/ui/WindowFixture.h"
 #include "ui/kit/Kit.h"
-#include "ui/main-window/WindowFixture.h"
 #include "ui/side-panels/SoundPanels.h"
 
 #include <QScrollArea>

@@ -1,4 +1,4 @@
-#include "ui/support/Ui.h"
+#include "support/ui/Ui.h"
 
 #include "ui/kit/Dialogs.h"
 #include "ui/kit/Style.h"

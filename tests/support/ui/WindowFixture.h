@@ -2,8 +2,8 @@
 #pragma once
 
 #include "engine/EngineFixture.h"
+#include "support/ui/Ui.h"
 #include "ui/main-window/MainWindow.h"
-#include "ui/support/Ui.h"
 
 namespace vellmore::test {
 
