@@ -1,7 +1,7 @@
 // What the open main window costs: its share of a core while the picture runs, and the time that a settings change takes to
 // reach the screen among a hundred scenes. Both are CPU time of the main thread, which does all of the window's work.
 #include "common/Figures.h"
-#include "engine/EngineFixture.h"
+#include "support/EngineFixture.h"
 #include "support/ui/Ui.h"
 #include "ui/main-window/MainWindow.h"
 

@@ -1,10 +1,10 @@
 // Editing scenes through the engine: what goes on air, what is written when, and what happens to the user's files.
-#include "EngineFixture.h"
 #include "base/AppPaths.h"
 #include "base/Files.h"
 #include "compositor/Compositor.h"
 #include "scenes/FormatEdits.h"
 #include "scenes/ScenePack.h"
+#include "support/EngineFixture.h"
 #include "support/EngineInternals.h"
 
 #include <QImage>

@@ -1,10 +1,10 @@
 // The engine's sound, from real clients to a recorded file, and its operations on guests and plug-in chains.
 #include "../audio/Signals.h"
-#include "EngineFixture.h"
 #include "audio/AlbumPlayer.h"
 #include "audio/AudioMaster.h"
 #include "platform/plugins/Plugin.h"
 #include "recording/Recorder.h"
+#include "support/EngineFixture.h"
 #include "support/EngineInternals.h"
 #include "support/MediaProbe.h"
 

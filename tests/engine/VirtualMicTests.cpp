@@ -1,13 +1,13 @@
 // The virtual microphone through the engine: installing it, what other programs hear from it, and the check that the
 // vertical studio listens to it.
 #include "../audio/Signals.h"
-#include "EngineFixture.h"
 #include "audio/AppNames.h"
 #include "audio/AudioDriverInstaller.h"
 #include "base/Files.h"
 #include "recording/CameraExtensionInstaller.h"
 #include "recording/VirtualCamera.h"
 #include "recording/VirtualMic.h"
+#include "support/EngineFixture.h"
 #include "support/EngineInternals.h"
 #include "support/InstalledCamera.h"
 #include "support/MediaProbe.h"

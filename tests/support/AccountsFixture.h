@@ -6,7 +6,7 @@
 #include "accounts/KickAccount.h"
 #include "accounts/TwitchAccount.h"
 #include "accounts/YouTubeAccount.h"
-#include "engine/EngineFixture.h"
+#include "support/EngineFixture.h"
 #include "support/PlatformStandIn.h"
 
 namespace vellmore::test {

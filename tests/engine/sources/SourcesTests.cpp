@@ -2,7 +2,7 @@
 #include "capture/CameraCapture.h"
 #include "capture/ScreenCaptures.h"
 #include "capture/SyncCalibrator.h"
-#include "engine/EngineFixture.h"
+#include "support/EngineFixture.h"
 #include "support/EngineInternals.h"
 #include "support/Pictures.h"
 #include "support/TestCamera.h"

@@ -1,7 +1,7 @@
 // The real main window over a real engine.
 #pragma once
 
-#include "engine/EngineFixture.h"
+#include "support/EngineFixture.h"
 #include "support/ui/Ui.h"
 #include "ui/main-window/MainWindow.h"
 

@@ -1,9 +1,9 @@
 // The captions as the user meets them: the controls, the first use, and a voice in the microphone that ends up in the movie.
 #include "../../audio/Signals.h"
 #include "../../captions/ToneModel.h"
-#include "../../engine/EngineFixture.h"
 #include "captions/LiveCaptions.h"
 #include "recording/Recorder.h"
+#include "support/EngineFixture.h"
 #include "support/EngineInternals.h"
 #include "support/MediaProbe.h"
 #include "support/ui/Ui.h"

@@ -1,7 +1,7 @@
 // A real engine with its floating windows on a real X server, where xdotool moves the pointer and a game has the focus.
 #pragma once
 
-#include "engine/EngineFixture.h"
+#include "support/EngineFixture.h"
 #include "support/ui/Ui.h"
 #include "ui/floating/FloatingWindows.h"
 #include "ui/kit/Style.h"

@@ -1,6 +1,6 @@
 // The windows of plug-ins, on a real X server: our plain view, and a real plug-in's own interface.
-#include "engine/EngineFixture.h"
 #include "platform/plugins/Plugin.h"
+#include "support/EngineFixture.h"
 #include "support/ui/Ui.h"
 #include "ui/floating/PluginWindows.h"
 
