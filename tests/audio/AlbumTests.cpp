@@ -1,6 +1,6 @@
 // The music player, on real files. No sound server is needed: the live takes the player's sound directly.
-#include "Signals.h"
 #include "audio/AlbumPlayer.h"
+#include "support/Signals.h"
 
 namespace vellmore::test {
 namespace {

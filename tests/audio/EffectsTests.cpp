@@ -1,9 +1,9 @@
 // What the voice presets, the noise reduction and the plug-ins do to known signals.
-#include "Signals.h"
 #include "audio/AudioPlugins.h"
 #include "audio/Dsp.h"
 #include "audio/VoiceEffects.h"
 #include "platform/plugins/Plugin.h"
+#include "support/Signals.h"
 
 #include <random>
 

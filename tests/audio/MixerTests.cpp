@@ -1,9 +1,9 @@
 // The bus and the master, driven block by block on a simulated clock.
-#include "Signals.h"
 #include "audio/AudioMaster.h"
 #include "audio/AudioMixer.h"
 #include "audio/InputLane.h"
 #include "audio/Levels.h"
+#include "support/Signals.h"
 
 #include <random>
 

@@ -1,10 +1,10 @@
 // From sound to sentences through the real recognition library, and the getting of its model.
-#include "ToneModel.h"
 #include "base/AppPaths.h"
 #include "base/Log.h"
 #include "captions/LiveCaptions.h"
 #include "platform/language/Speech.h"
 #include "support/TestProgram.h"
+#include "support/ToneModel.h"
 
 namespace vellmore::test {
 namespace {

@@ -1,5 +1,4 @@
 // The engine's sound, from real clients to a recorded file, and its operations on guests and plug-in chains.
-#include "../audio/Signals.h"
 #include "audio/AlbumPlayer.h"
 #include "audio/AudioMaster.h"
 #include "platform/plugins/Plugin.h"
@@ -7,6 +6,7 @@
 #include "support/EngineFixture.h"
 #include "support/EngineInternals.h"
 #include "support/MediaProbe.h"
+#include "support/Signals.h"
 
 namespace vellmore::test {
 namespace {

@@ -1,6 +1,5 @@
 // The virtual microphone through the engine: installing it, what other programs hear from it, and the check that the
 // vertical studio listens to it.
-#include "../audio/Signals.h"
 #include "audio/AppNames.h"
 #include "audio/AudioDriverInstaller.h"
 #include "base/Files.h"
@@ -11,6 +10,7 @@
 #include "support/EngineInternals.h"
 #include "support/InstalledCamera.h"
 #include "support/MediaProbe.h"
+#include "support/Signals.h"
 
 #include <csignal>
 

@@ -1,7 +1,7 @@
 // Recordings, as ffprobe and a decoder see them.
 #include "base/AppPaths.h"
-#include "recording/FileSizeLimit.h"
 #include "recording/Recorder.h"
+#include "support/FileSizeLimit.h"
 #include "support/MediaProbe.h"
 #include "support/TestProgram.h"
 

@@ -2,9 +2,9 @@
 #include "base/AppPaths.h"
 #include "base/Files.h"
 #include "platform/media/SegmentWriter.h"
-#include "recording/FileSizeLimit.h"
 #include "recording/ReplayBuffer.h"
 #include "recording/TikTokClip.h"
+#include "support/FileSizeLimit.h"
 #include "support/MediaProbe.h"
 #include "support/TestProgram.h"
 

@@ -1,5 +1,4 @@
 // Captures and headphones on a real PipeWire, with tones from real clients.
-#include "../Signals.h"
 #include "audio/AlbumPlayer.h"
 #include "audio/AudioCapture.h"
 #include "audio/AudioMixer.h"
@@ -7,6 +6,7 @@
 #include "base/MainThread.h"
 #include "platform/devices/AudioPlayback.h"
 #include "platform/devices/AudioTap.h"
+#include "support/Signals.h"
 
 #include <QLocalSocket>
 #include <QStandardPaths>

@@ -1,9 +1,9 @@
 // The virtual microphone on a real PipeWire: its driver, its feed, and the programs that read it.
-#include "../../audio/Signals.h"
 #include "audio/AudioDriverInstaller.h"
 #include "base/Files.h"
 #include "platform/devices/AudioTap.h"
 #include "recording/VirtualMic.h"
+#include "support/Signals.h"
 
 #include <QLocalSocket>
 

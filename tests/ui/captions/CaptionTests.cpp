@@ -1,11 +1,11 @@
 // The captions as the user meets them: the controls, the first use, and a voice in the microphone that ends up in the movie.
-#include "../../audio/Signals.h"
-#include "../../captions/ToneModel.h"
 #include "captions/LiveCaptions.h"
 #include "recording/Recorder.h"
 #include "support/EngineFixture.h"
 #include "support/EngineInternals.h"
 #include "support/MediaProbe.h"
+#include "support/Signals.h"
+#include "support/ToneModel.h"
 #include "support/ui/Ui.h"
 #include "ui/captions/CaptionViews.h"
 #include "ui/kit/Kit.h"

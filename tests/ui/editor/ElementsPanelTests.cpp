@@ -1,6 +1,6 @@
 // The elements panel in the real window: adding, the chips and their menus, and each inspector.
-#include "captions/ToneModel.h"
 #include "support/TestCamera.h"
+#include "support/ToneModel.h"
 #include "ui/editor/EditorFixture.h"
 
 #include "capture/CameraCapture.h"

@@ -1,9 +1,9 @@
 // The sound panels in the real main window, driven by clicks, over real sound.
 #include "audio/AlbumPlayer.h"
 #include "audio/AppNames.h"
-#include "audio/Signals.h"
 #include "base/UserDefaults.h"
 #include "support/EngineInternals.h"
+#include "support/Signals.h"
 #include "support/ui/WindowFixture.h"
 #include "ui/kit/Kit.h"
 #include "ui/side-panels/SoundPanels.h"
