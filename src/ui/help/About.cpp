@@ -168,34 +168,34 @@ View AboutSection(StudioEngine& engine)
                 "l'app (sans tes clés, comptes ni réglages). Aussi dans le menu Aide.")
             : L("« Signaler un problème » prépare un e-mail au support avec les journaux de diagnostic de l'app (sans tes "
                 "clés, comptes ni réglages). Aussi dans le menu Aide."));
-    const View section = Section("À propos de Vellmore Live",
-        {
-            Row(8, {Text("Version"), Spacer(), Text(versionText()).color(Theme::muted)}).minHeight(22),
-            Row(8,
-                {
-                    Button("Guide d'utilisation", [=] { showGuide.set(true); }),
-                    Button("Licences des composants", open(AboutDocument::licences)),
-                    Button("Confidentialité", open(AboutDocument::privacy)),
-                })
-                .small(),
-            Row(8,
-                {
-                    Button("Signaler un problème…", [&engine] { engine.showProblemReport = true; }),
-                    Button("Revoir les astuces", [&engine] { setting(engine, &AppSettings::seenTips).set({}); }),
-                })
-                .small(),
-            When([] { return UpdateChecker::isAvailable(); },
-                [&engine] { return Button("Rechercher les mises à jour", [&engine] { engine.checkForUpdates(); }).small(); }),
-            When([] { return UsagePing::isAvailable(); },
-                [&engine] {
-                    return FormToggle(
-                        "Statistiques anonymes (combien de Mac utilisent l'app)", setting(engine, &AppSettings::anonymousStats));
-                }),
-        },
-        footer)
-                             .sheet(
-                                 showGuide, [=] { return GuideView([=] { showGuide.set(false); }); },
-                                 L("Guide de Vellmore Live"));
+    const View section =
+        Section("À propos de Vellmore Live",
+            {
+                Row(8, {Text("Version"), Spacer(), Text(versionText()).color(Theme::muted)}).minHeight(22),
+                Row(8,
+                    {
+                        Button("Guide d'utilisation", [=] { showGuide.set(true); }),
+                        Button("Licences des composants", open(AboutDocument::licences)),
+                        Button("Confidentialité", open(AboutDocument::privacy)),
+                    })
+                    .small(),
+                Row(8,
+                    {
+                        Button("Signaler un problème…", [&engine] { engine.showProblemReport = true; }),
+                        Button("Revoir les astuces", [&engine] { setting(engine, &AppSettings::seenTips).set({}); }),
+                    })
+                    .small(),
+                When([] { return UpdateChecker::isAvailable(); },
+                    [&engine] { return Button("Rechercher les mises à jour", [&engine] { engine.checkForUpdates(); }).small(); }),
+                When([] { return UsagePing::isAvailable(); },
+                    [&engine] {
+                        return FormToggle("Statistiques anonymes (combien de Mac utilisent l'app)",
+                            setting(engine, &AppSettings::anonymousStats));
+                    }),
+            },
+            footer)
+            .sheet(
+                showGuide, [=] { return GuideView([=] { showGuide.set(false); }); }, L("Guide de Vellmore Live"));
     return documentSheet(documentSheet(section, AboutDocument::licences), AboutDocument::privacy);
 }
 
