@@ -2,6 +2,7 @@
 // in flight stay in the processor's cache and no layer needs a picture-sized buffer.
 #include "platform/gfx/Rasteriser.h"
 
+#include "platform/gfx/Bitmap.h"
 #include "platform/gfx/ColorCube.h"
 #include "platform/gfx/RowKernels.h"
 #include "platform/gfx/Sampler.h"
@@ -469,6 +470,11 @@ std::shared_ptr<VideoFrame> RecentFrames::render(const Picture& picture, QSize s
     if (m_renderings.size() > keptRenderings)
         m_renderings.pop_back();
     return frame;
+}
+
+Frame halved(const Frame& frame)
+{
+    return Bitmap(frame).half()->frame();
 }
 
 std::shared_ptr<VideoFrame> render(const Picture& picture, QSize size)

@@ -11,6 +11,11 @@ namespace vellmore::gfx {
 /// Null for a size that no frame can have.
 std::shared_ptr<VideoFrame> render(const Picture& picture, QSize size);
 
+/// A frame of even sides at half its size, each pixel the average of a square of two by two, rows first, then columns,
+/// each rounded up, as libyuv's vectors halve. Made once and kept with the frame, which the rasteriser halves alike. Any
+/// thread.
+Frame halved(const Frame& frame);
+
 /// Renders as `render` does, but a picture that shows exactly what one of the last few showed at the same size (the same
 /// bitmaps and colours, placed, clipped, graded and faded alike) gets those pixels again, in a frame of its own. It holds
 /// on to those few frames, but to nothing that they were drawn from. A picture whose top layer is an opaque video frame

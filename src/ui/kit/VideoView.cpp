@@ -1,6 +1,7 @@
 #include "ui/kit/VideoView.h"
 
 #include "base/DisplayLayer.h"
+#include "platform/gfx/Rasteriser.h"
 #include "ui/kit/detail/Surface.h"
 
 #include <QPainter>
@@ -11,15 +12,19 @@ namespace vellmore::ui {
 
 namespace {
 
-void scaleInto(const VideoFrame& source, uchar* pixels, int stride, QSize size)
+void scaleInto(const Frame& source, uchar* pixels, int stride, QSize size)
 {
     // Bilinear filtering skips pixels beyond a halving, and small lettering would shimmer.
-    if (source.width() > 3 * size.width() && source.height() > 3 * size.height()) {
-        const auto half = VideoFrame::make(source.width() / 2, source.height() / 2);
+    if (source->width() > 3 * size.width() && source->height() > 3 * size.height()) {
+        // The rasteriser's halving gives libyuv's pixels, with wider vectors, where libyuv's own vectors cover the row.
+        constexpr int wholeVectors = 8;
+        if (source->width() % wholeVectors == 0 && source->height() % 2 == 0)
+            return scaleInto(gfx::halved(source), pixels, stride, size);
+        const auto half = VideoFrame::make(source->width() / 2, source->height() / 2);
         scaleInto(source, half->data(), half->stride(), half->size());
-        return scaleInto(*half, pixels, stride, size);
+        return scaleInto(half, pixels, stride, size);
     }
-    libyuv::ARGBScale(source.data(), source.stride(), source.width(), source.height(), pixels, stride, size.width(),
+    libyuv::ARGBScale(source->data(), source->stride(), source->width(), source->height(), pixels, stride, size.width(),
         size.height(), libyuv::kFilterBilinear);
 }
 
@@ -75,7 +80,7 @@ private:
         if (pixels.width() - fitted.width() <= rounding && pixels.height() - fitted.height() <= rounding)
             fitted = pixels;
         uchar* corner = m_picture.scanLine((pixels.height() - fitted.height()) / 2) + 4 * ((pixels.width() - fitted.width()) / 2);
-        scaleInto(*frame, corner, int(m_picture.bytesPerLine()), fitted);
+        scaleInto(frame, corner, int(m_picture.bytesPerLine()), fitted);
     }
 
     Color backdrop() const

@@ -244,6 +244,22 @@ TEST(Rasteriser, HalvesAVideoFrameInBandsAsInOnePiece)
     }
 }
 
+TEST(Rasteriser, HalvesAFrameAsLibyuvDoesAndOnce)
+{
+    // A width that libyuv's vectors cover whole: it rounds the last columns of other rows apart.
+    const QImage image = noise({72, 36}, false);
+    const Frame frame = videoOf(image);
+    const auto expected = VideoFrame::make(36, 18);
+    libyuv::ARGBScale(
+        frame->data(), frame->stride(), 72, 36, expected->data(), expected->stride(), 36, 18, libyuv::kFilterBilinear);
+    for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        EXPECT_TRUE(haveSamePixels(halved(videoOf(image)), expected)) << hwy::TargetName(target);
+        hwy::SetSupportedTargetsForTest(0);
+    }
+    EXPECT_EQ(halved(frame), halved(frame));
+}
+
 TEST(RecentFrames, DrawsAgainWhateverChangesThePixels)
 {
     const QSize size(64, 40);
