@@ -1,6 +1,7 @@
 // Feeds arbitrary request paths, as a stranger on the network would send them, to the remote's request handling: one a
 // line, each led by a byte that chooses the listener, whether the right token comes first, the studio's answer to a live
-// and the seconds that pass before it. No request without the token may act on the studio or be answered as admitted.
+// and the seconds that pass before it. No request without the token may act on the studio, be answered as admitted or
+// learn the token, and a redirection goes nowhere but into the token's folder.
 #include "remote/RemoteAPI.h"
 
 #include <QGuiApplication>
@@ -82,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const char* data, std::size_t size)
         clock);
     remote.update({.token = token, .local = false, .phone = false});
 
-    static const std::set<int> statuses{200, 403, 404, 409, 429};
+    static const std::set<int> statuses{200, 302, 403, 404, 409, 429};
+    const QByteArray folder = QByteArray("/") + token + '/';
     for (const QByteArray& line : QByteArray(data, qsizetype(size)).split('\n')) {
         const Request request = requestIn(line);
         clock.advance(request.wait);
@@ -91,8 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const char* data, std::size_t size)
         const RemoteAPI::Response response = remote.handleRequest(request.path, request.phone);
         check(statuses.contains(response.status) && !response.contentType.isEmpty());
         check(performed - before <= 1);
-        if (!request.path.contains(token))
-            check((response.status == 403 || response.status == 429) && performed == before);
+        check(response.status != 302 || response.location == folder);
+        if (!request.path.contains(token)) {
+            check(response.status == 403 || response.status == 404 || response.status == 429);
+            check(performed == before && !response.body.contains(token) && !response.location.contains(token));
+        }
     }
     return 0;
 }
