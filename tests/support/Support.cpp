@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -26,7 +27,8 @@ bool waitUntil(const std::function<bool()>& condition, double seconds)
 void runFor(double seconds)
 {
     QEventLoop loop;
-    QTimer::singleShot(qRound(seconds * 1000), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    // A timer of a negative time never fires: a deadline already past runs the loop once.
+    QTimer::singleShot(std::max(0, qRound(seconds * 1000)), Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
