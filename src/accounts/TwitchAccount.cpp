@@ -171,11 +171,7 @@ Task<> TwitchAccount::restore(std::stop_token stop)
             co_return;
         }
         state = State::failed(L("Twitch injoignable (%@), nouvel essai…", failure->message));
-        // Another server that answers means that the network is back, not that a service that is down is up again.
-        if (failure->status == 0)
-            co_await net::sleepUntilAnswered(m_scheduler, backoff.next(), stop);
-        else
-            co_await net::sleep(m_scheduler, backoff.next(), stop);
+        co_await waitBeforeRetrying(m_scheduler, backoff, *failure, stop);
     }
 }
 
