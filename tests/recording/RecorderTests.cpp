@@ -1,19 +1,47 @@
 // Recordings, as ffprobe and a decoder see them.
 #include "base/AppPaths.h"
+#include "base/Files.h"
 #include "recording/Recorder.h"
 #include "support/FileSizeLimit.h"
 #include "support/MediaProbe.h"
 #include "support/TestProgram.h"
 
 #include <QRegularExpression>
+#include <QtEndian>
 
 #include <gmock/gmock.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace vellmore::test {
 namespace {
 
 using enum CanvasFormat;
 using testing::ElementsAre;
+
+struct Box {
+    qsizetype offset = 0;
+    qsizetype size = 0;
+    QByteArray type;
+};
+
+// The top-level boxes of a movie.
+std::vector<Box> boxesOf(const QString& movie)
+{
+    const QByteArray bytes = readFile(movie).value_or("");
+    std::vector<Box> boxes;
+    for (qsizetype offset = 0; offset + 8 <= bytes.size();) {
+        const auto* start = reinterpret_cast<const uchar*>(bytes.constData() + offset);
+        const qsizetype size =
+            qsizetype(qFromBigEndian<quint32>(start) == 1 ? qFromBigEndian<quint64>(start + 8) : qFromBigEndian<quint32>(start));
+        if (size < 8)
+            break;
+        boxes.push_back({offset, size, bytes.mid(offset + 4, 4)});
+        offset += size;
+    }
+    return boxes;
+}
 
 class RecorderTest : public testing::Test {
 protected:
@@ -164,6 +192,42 @@ TEST_F(RecorderTest, AKilledRecordingPlaysUpToItsLastFragmentOrLeavesNoMovie)
     EXPECT_NEAR(probe(movie).duration, 4, 0.05);
     EXPECT_EQ(decodingErrors(movie), "");
     EXPECT_TRUE(flashesMeetBeeps(movie, 0.005));
+}
+
+// The program dies as a kill would leave it, in the middle of a write: the file ends at that byte.
+TEST_F(RecorderTest, AKillWhileAFragmentIsWrittenLeavesTheFragmentsBefore)
+{
+    ASSERT_EQ(recorder.start(options), std::nullopt);
+    program.play(5);
+    stop();
+    std::vector<Box> headers;
+    std::ranges::copy_if(boxesOf(file(".mov")), std::back_inserter(headers), [](const Box& box) { return box.type == "moof"; });
+    ASSERT_EQ(headers.size(), 3u);
+    const qsizetype secondStart = headers[1].offset, secondSize = headers[2].offset - secondStart;
+
+    const auto recordUntil = [&](rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit noCore{0, 0}, limit{bytes, RLIM_INFINITY};
+        setrlimit(RLIMIT_CORE, &noCore);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        TestProgram fresh{{640, 360}, 30};
+        fresh.onFrame = program.onFrame;
+        fresh.onSound = program.onSound;
+        if (!recorder.start(options))
+            fresh.play(20);
+        std::_Exit(1);
+    };
+    // Near the start of its samples, in their middle and at their end; the second movie is not quite the first.
+    for (const double share : {0.05, 0.5, 0.98}) {
+        SCOPED_TRACE(share);
+        options.label = "Cut " + QString::number(share);
+        EXPECT_EXIT(recordUntil(rlim_t(secondStart + share * secondSize)), testing::KilledBySignal(SIGXFSZ), "");
+        const QDir folder(AppPaths::recordings() + '/' + QDir(AppPaths::recordings()).entryList({"* " + options.label}).value(0));
+        const QString movie = folder.filePath(folder.entryList({"*.mov"}).value(0));
+        EXPECT_EQ(decodingErrors(movie), "");
+        EXPECT_NEAR(probe(movie).duration, 2, 0.05);
+        EXPECT_TRUE(flashesMeetBeeps(movie, 0.005));
+    }
 }
 
 TEST_F(RecorderTest, AFullDiskIsReportedOnceAndLeavesAPlayableFile)

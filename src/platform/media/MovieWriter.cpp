@@ -15,13 +15,14 @@ namespace vellmore::media {
 struct MovieWriter::Parts {
     Parts(const QString& path, const VideoEncoding& encoding)
         : video(encoding, sinkFor(0))
-        , file(path, OutputFile::Naming::onRequest)
+        , file(path, OutputFile::Naming::onRequest, OutputFile::Reading::wholeFragments)
     {
     }
 
     PacketSink sinkFor(int track)
     {
-        // The muxer keeps a fragment to itself until it is whole, so the file is playable between any two packets.
+        // The muxer keeps a fragment to itself until it is whole, and the file shows it only once all of it is written, so
+        // the file is playable between any two packets and in the middle of a write.
         return [this, track](PacketPtr packet) { keepingPlayable([&] { muxer.write(track, std::move(packet)); }); };
     }
 

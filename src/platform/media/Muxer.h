@@ -39,7 +39,16 @@ public:
         onRequest,
     };
 
-    explicit OutputFile(const QString& path, Naming naming = Naming::atOnce);
+    // What a reader sees of a movie while it is written.
+    enum class Reading {
+        asWritten,
+        // Each fragment only once it is whole, so that a program that dies in the middle of writing one leaves a file
+        // that plays up to the one before. Until then the fragment's header says free space, which readers skip. What the
+        // muxer hands over is held back until the next checkpoint, which must fall between two top-level boxes.
+        wholeFragments,
+    };
+
+    explicit OutputFile(const QString& path, Naming naming = Naming::atOnce, Reading reading = Reading::asWritten);
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();
@@ -56,7 +65,14 @@ public:
     std::int64_t size() const { return avio_tell(m_io); }
 
 private:
+    static int take(void* file, std::uint8_t* bytes, int count);
+    static std::int64_t seek(void* file, std::int64_t offset, int whence);
+    // Writes what is held back, and returns 0 or an error.
+    int release();
+
     QString m_path;
+    Reading m_reading;
+    std::vector<std::uint8_t> m_held;
     bool m_named = true;
     int m_descriptor = -1;
     AVIOContext* m_io = nullptr;
