@@ -104,7 +104,10 @@ TEST_F(SoundPanels, AMicrophoneIsAddedHeardMutedAndRemovedWithItsShortcuts)
 
 TEST_F(SoundPanels, TheHeaderMeasuresWarnsAndDucks)
 {
-    openTall();
+    // The refusals below are put in the engine's place: its capture must have nothing more to say. One that waits for the
+    // music program is asked again every two seconds and would answer over them; a device, once it runs, stays quiet.
+    openTall([](AppSettings& s) { s.audioSource = "mic"; });
+    ASSERT_TRUE(waitUntil([&] { return engine->audioOK(); }));
     click("Niveau auto");
     clock.advance(3.4);
     settleViews();
