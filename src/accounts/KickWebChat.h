@@ -1,7 +1,9 @@
 // Reads a Kick channel's chat without an account, by opening its public pop-out page out of sight and listening in on the
-// page's own sockets. Main thread only.
+// page's own sockets. The page's code keeps its socket alive and reconnects it; when it stops doing so, or the page does
+// not load, the page is opened again after longer and longer waits. Main thread only.
 #pragma once
 
+#include "accounts/Backoff.h"
 #include "accounts/ChatSource.h"
 #include "base/Clock.h"
 
@@ -19,16 +21,21 @@ public:
     void stop();
 
 private:
-    void openPage();
+    void openPage(const QString& notice);
     void receive(const QString& body);
+    void watchSilence();
+    void reopenLater(const QString& notice);
 
     Scheduler& m_scheduler;
     const ChatCallbacks m_callbacks;
     QString m_slug;
     std::unique_ptr<WebPage> m_page;
+    Backoff m_backoff;
     double m_lastActivity = 0;
-    Timer m_pendingStart;
-    Timer m_watchdog;
+    double m_activityTimeout = 0;
+    Timer m_pendingOpen;
+    Timer m_silence;
+    Timer m_closed;
 };
 
 } // namespace vellmore

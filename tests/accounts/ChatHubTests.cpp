@@ -20,6 +20,16 @@ protected:
     }
 
     ServedSocket& irc(std::size_t index) { return server.socket("/irc", index, 4); }
+    ServedSocket& kickSocket(std::size_t index) { return server.socket("/pusher", index, 1); }
+    // Kick's pop-out page as far as its chat goes: one socket, whose every frame the page acknowledges, and that the
+    // page never opens again.
+    ServedAnswer kickPage() const
+    {
+        const QString html = "<script>const s = new WebSocket('" + server.socketUrl("/pusher")
+            + "'); s.onopen = () => s.send(`${s instanceof WebSocket} ${WebSocket.OPEN}`);"
+              " s.onmessage = () => s.send('heard');</script>";
+        return {200, html.toUtf8(), {{"Content-Type", "text/html"}}};
+    }
     bool noticeBecomes(Platform platform, const QString& text)
     {
         return waitUntil([&] { return hub.notices().value(platform) == text; }, 120);
@@ -136,21 +146,18 @@ TEST_F(Chat, ALoginThatTwitchRefusesWaitsForARenewedToken)
     EXPECT_EQ(server.sockets("/irc").size(), 2u);
 }
 
-TEST_F(Chat, ListensInOnKicksOwnPageAndReopensItAfterALongSilence)
+TEST_F(Chat, ListensInOnKicksOwnPageAndReopensItWhenItsSocketDoesNotComeBack)
 {
     const QString pageRoute = "GET /popout/a%3Fb/chat";
-    const QString html = "<script>const s = new WebSocket('" + server.socketUrl("/pusher")
-        + "'); s.onopen = () => s.send(`${s instanceof WebSocket} ${WebSocket.OPEN}`)</script>";
-    server.onEach(pageRoute, {{200, html.toUtf8(), {{"Content-Type", "text/html"}}}, ServedAnswer::dropped()});
+    server.on(pageRoute, kickPage());
     std::vector<TwitchAlert> alerts;
     hub.onAlert = [&](const TwitchAlert& alert) { alerts.push_back(alert); };
     configure("", " " + server.url("/A?b"));
     EXPECT_EQ(hub.notices()[Platform::kick], "Chat Kick : connexion…");
-    ServedSocket& socket = server.socket("/pusher", 0, 1);
+    ServedSocket& socket = kickSocket(0);
     EXPECT_EQ(socket.received[0], "true 1");
     ASSERT_TRUE(noticeBecomes(Platform::kick, ""));
 
-    clock.advance(590);
     configure("", "a?b");
     socket.send(
         R"({"event":"App\\Events\\ChatMessageEvent","data":"{\"content\":\"hé [emote:37:KEKW]\",\"sender\":{\"username\":\"léa\"}}"})");
@@ -160,14 +167,82 @@ TEST_F(Chat, ListensInOnKicksOwnPageAndReopensItAfterALongSilence)
     ASSERT_EQ(hub.messages().size(), 1u);
     EXPECT_EQ(hub.messages()[0].user + ' ' + hub.messages()[0].text, "léa hé :KEKW:");
 
+    // The page's code would open its socket again at once; this one never does. The page is opened again once the
+    // socket has had 30 s to come back and the first wait of 5 s has passed.
     socket.drop();
     ASSERT_TRUE(noticeBecomes(Platform::kick, "Chat Kick : reconnexion…"));
-    clock.advance(600);
+    clock.advance(30 + 5 - 0.5);
+    runFor(0.3);
+    EXPECT_EQ(server.count(pageRoute), 1u);
+    clock.advance(0.5);
     EXPECT_EQ(hub.notices()[Platform::kick], "Chat Kick : reconnexion…");
-    clock.advance(60);
-    ASSERT_TRUE(noticeBecomes(Platform::kick, "Chat Kick : page inaccessible, nouvel essai…"));
+    kickSocket(1);
+    ASSERT_TRUE(noticeBecomes(Platform::kick, ""));
+    EXPECT_EQ(server.count(pageRoute), 2u);
+
     configure("", "");
     EXPECT_TRUE(hub.notices().isEmpty());
+}
+
+TEST_F(Chat, AKickSocketThatFallsSilentIsToldFromAQuietChannel)
+{
+    server.on("GET /popout/ana/chat", kickPage());
+    configure("", "ana");
+    ServedSocket& socket = kickSocket(0);
+    ASSERT_TRUE(noticeBecomes(Platform::kick, ""));
+    const auto sendAndWait = [&](const QString& frame) {
+        const auto heard = socket.received.size() + 1;
+        socket.send(frame);
+        ASSERT_TRUE(waitUntil([&] { return socket.received.size() == heard; }));
+    };
+    sendAndWait(R"({"event":"pusher:connection_established","data":"{\"socket_id\":\"1.2\",\"activity_timeout\":60}"})");
+
+    // Nobody writes: only the answers to the page's pings arrive, each 40 s, well within 60 s and its grace.
+    for (int round = 0; round < 8; ++round) {
+        clock.advance(40);
+        ASSERT_TRUE(hub.notices().isEmpty()) << round;
+        sendAndWait(R"({"event":"pusher:pong","data":"{}"})");
+    }
+    sendAndWait(R"({"event":"App\\Events\\ChatMessageEvent","data":"{\"content\":\"là\",\"sender\":{\"username\":\"ana\"}}"})");
+    ASSERT_TRUE(waitUntil([&] { return hub.messages().size() == 1; }));
+    EXPECT_EQ(server.sockets("/pusher").size(), 1u);
+    EXPECT_TRUE(hub.notices().isEmpty());
+
+    socket.fallSilent();
+    clock.advance(60 + 30 - 0.5);
+    EXPECT_TRUE(hub.notices().isEmpty());
+    clock.advance(0.5);
+    EXPECT_EQ(hub.notices()[Platform::kick], "Chat Kick : reconnexion…");
+    clock.advance(5);
+    kickSocket(1);
+    ASSERT_TRUE(noticeBecomes(Platform::kick, ""));
+}
+
+TEST_F(Chat, AKickPageThatDoesNotLoadIsTriedAgainAfterLongerAndLongerWaits)
+{
+    const QString pageRoute = "GET /popout/ana/chat";
+    server.onEach(pageRoute, {ServedAnswer::dropped(), ServedAnswer::dropped(), ServedAnswer::dropped(), kickPage()});
+    configure("", "ana");
+    const QString failed = "Chat Kick : page inaccessible, nouvel essai…";
+    ASSERT_TRUE(noticeBecomes(Platform::kick, failed));
+    for (const double wait : {5, 10, 20}) {
+        clock.advance(wait - 0.5);
+        EXPECT_EQ(hub.notices()[Platform::kick], failed) << wait;
+        clock.advance(0.5);
+        EXPECT_EQ(hub.notices()[Platform::kick], "Chat Kick : reconnexion…") << wait;
+        if (wait != 20) {
+            ASSERT_TRUE(noticeBecomes(Platform::kick, failed)) << wait;
+        }
+    }
+    ServedSocket& socket = kickSocket(0);
+    ASSERT_TRUE(noticeBecomes(Platform::kick, ""));
+
+    // A page that worked starts the waits afresh.
+    socket.drop();
+    ASSERT_TRUE(noticeBecomes(Platform::kick, "Chat Kick : reconnexion…"));
+    clock.advance(30 + 5);
+    kickSocket(1);
+    EXPECT_EQ(server.count(pageRoute), 5u);
 }
 
 } // namespace
