@@ -63,10 +63,16 @@ public:
         m_page.load(m_address);
     }
 
-    ~Page() { m_publish(nullptr); }
-
     const QUrl& address() const { return m_address; }
     void resize(QSize size) { m_page.resize(size); }
+
+    // Publishes nothing more, whatever the page still does before it ends.
+    void silence()
+    {
+        m_page.onRepainted = m_page.onLoaded = m_page.onLoadFailed = m_page.onCrashed = nullptr;
+        m_snapshot.cancel();
+        m_retry.cancel();
+    }
 
 private:
     void repainted()
@@ -116,20 +122,46 @@ BrowserSources::~BrowserSources() = default;
 
 void BrowserSources::sync(const std::vector<Request>& requests)
 {
-    std::erase_if(m_pages, [&](const auto& entry) {
-        return std::ranges::none_of(requests, [&](const Request& request) {
-            return request.first.id == entry.first && QUrl(request.first.url.trimmed()) == entry.second->address();
-        });
-    });
-    for (const auto& [item, wantedSize] : requests) {
-        const QSize size = wantedSize.expandedTo(smallestPage).boundedTo(largestPage);
-        if (const auto page = m_pages.find(item.id); page != m_pages.end()) {
-            page->second->resize(size);
-        } else if (const QUrl address(item.url.trimmed()); isWebAddress(address)) {
-            m_pages[item.id] = std::make_unique<Page>(
-                m_scheduler, address, size, [this, id = item.id](Frame image) { setImage(id, std::move(image)); });
-        }
+    m_wanted.clear();
+    for (const auto& [item, size] : requests) {
+        if (const QUrl address(item.url.trimmed()); isWebAddress(address))
+            m_wanted.push_back({item.id, address, size.expandedTo(smallestPage).boundedTo(largestPage)});
     }
+    for (auto page = m_pages.begin(); page != m_pages.end();) {
+        const auto wanted = std::ranges::find(m_wanted, page->first, &Wanted::id);
+        if (wanted != m_wanted.end() && wanted->address == page->second->address()) {
+            page->second->resize(wanted->size);
+            ++page;
+            continue;
+        }
+        page->second->silence();
+        setImage(page->first, nullptr);
+        m_leaving.push_back(std::move(page->second));
+        page = m_pages.erase(page);
+    }
+    scheduleNextStep();
+}
+
+// One page ended, or the engine started, or one page made.
+void BrowserSources::takeNextStep()
+{
+    const auto missing = std::ranges::find_if(m_wanted, [&](const Wanted& wanted) { return !m_pages.contains(wanted.id); });
+    if (!m_leaving.empty()) {
+        m_leaving.erase(m_leaving.begin());
+    } else if (missing != m_wanted.end() && !WebPage::isEngineRunning()) {
+        WebPage::startEngine();
+    } else if (missing != m_wanted.end()) {
+        m_pages[missing->id] = std::make_unique<Page>(m_scheduler, missing->address, missing->size,
+            [this, id = missing->id](Frame image) { setImage(id, std::move(image)); });
+    }
+    scheduleNextStep();
+}
+
+void BrowserSources::scheduleNextStep()
+{
+    const bool isMissingOne = std::ranges::any_of(m_wanted, [&](const Wanted& wanted) { return !m_pages.contains(wanted.id); });
+    if ((isMissingOne || !m_leaving.empty()) && !m_nextStep.isActive())
+        m_nextStep = m_scheduler.after(0, [this] { takeNextStep(); });
 }
 
 Frame BrowserSources::image(const Uuid& id) const

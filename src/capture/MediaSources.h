@@ -5,6 +5,8 @@
 #include "base/VideoFrame.h"
 #include "model/SceneElements.h"
 
+#include <QUrl>
+
 #include <map>
 #include <set>
 
@@ -27,6 +29,9 @@ private:
     std::map<QString, std::unique_ptr<VideoPlayback>> m_players;
 };
 
+// Pages are made and ended one at a time, each in a turn of the main loop of its own, so that a scene change that brings
+// in or takes out several never holds up the window and the other timers for long. The first starts the browser engine
+// in a turn of its own too.
 class BrowserSources {
 public:
     using Request = std::pair<BrowserItem, QSize>; // the size is in pixels
@@ -34,20 +39,30 @@ public:
     explicit BrowserSources(Scheduler& scheduler = Scheduler::main());
     ~BrowserSources();
 
-    // Keeps one page for each of these elements.
+    // Keeps one page for each of these elements. A page that is no longer asked for shows nothing from now on.
     void sync(const std::vector<Request>& requests);
     // The same frame until the page changes. Null while the page cannot be reached.
     Frame image(const Uuid& id) const;
 
 private:
     class Page;
+    struct Wanted {
+        Uuid id;
+        QUrl address;
+        QSize size;
+    };
 
     void setImage(const Uuid& id, Frame image);
+    void takeNextStep();
+    void scheduleNextStep();
 
     Scheduler& m_scheduler;
     mutable std::mutex m_mutex;
     std::map<Uuid, Frame> m_images;
+    std::vector<Wanted> m_wanted;
     std::map<Uuid, std::unique_ptr<Page>> m_pages;
+    std::vector<std::unique_ptr<Page>> m_leaving; // silent, and ended at the next steps
+    Timer m_nextStep;
 };
 
 } // namespace vellmore

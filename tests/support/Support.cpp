@@ -67,6 +67,18 @@ void ManualScheduler::advanceToNext()
         advance(m_waiting.begin()->first - m_now);
 }
 
+bool ManualScheduler::fireNext()
+{
+    settle();
+    if (m_waiting.empty())
+        return false;
+    const auto next = m_waiting.extract(m_waiting.begin());
+    m_now = std::max(m_now, next.key());
+    next.mapped()();
+    settle();
+    return true;
+}
+
 void ManualScheduler::wakeAfter(double seconds, std::function<void()> wake)
 {
     m_waiting.emplace(m_now + seconds, std::move(wake));

@@ -51,6 +51,9 @@ public:
     void advance(double seconds);
     // Goes to the next timer and fires it. Does nothing when none waits.
     void advanceToNext();
+    // Fires the next timer alone, as one turn of the main loop would: not those that fall due at the same time, nor
+    // those that it starts. False when none waits.
+    bool fireNext();
 
 private:
     static constexpr double origin = 1000;

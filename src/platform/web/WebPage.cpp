@@ -19,6 +19,8 @@
 namespace vellmore {
 namespace {
 
+bool engineIsRunning = false;
+
 void configureEngine()
 {
     // Reading a page back from the graphics card costs thirty times more than copying it from memory.
@@ -130,9 +132,23 @@ struct WebPage::Parts {
     Lifetime lifetime;
 };
 
+void WebPage::startEngine()
+{
+    if (std::exchange(engineIsRunning, true))
+        return;
+    configureEngine();
+    // The engine starts with the first profile, and outlives it.
+    const QWebEngineProfile profile;
+}
+
+bool WebPage::isEngineRunning()
+{
+    return engineIsRunning;
+}
+
 WebPage::WebPage(const Options& options)
 {
-    configureEngine();
+    startEngine();
     m_parts = std::make_unique<Parts>();
     auto& [profile, page, view, lifetime] = *m_parts;
     // Posted, since the engine does not survive the end of a page from inside one of that page's signals.

@@ -24,6 +24,11 @@ public:
     explicit WebPage(const Options& options);
     ~WebPage();
 
+    // The first page starts the engine, which takes longer than anything else a page does. Starting it ahead lets that
+    // happen apart from the page's own making.
+    static void startEngine();
+    static bool isEngineRunning();
+
     void load(const QUrl& address);
     void resize(QSize size);
     // What the page shows now, transparent where it paints nothing.

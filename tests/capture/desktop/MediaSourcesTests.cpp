@@ -5,6 +5,8 @@
 #include "support/LoopbackServer.h"
 #include "support/Pictures.h"
 
+#include <QApplication>
+
 #include <csignal>
 
 namespace vellmore::test {
@@ -135,6 +137,65 @@ TEST_F(WebPages, GetNoMicrophoneWindowOrLocalFile)
     show("file:///etc/passwd");
     runFor(1);
     EXPECT_FALSE(m_pages.image(m_item.id));
+}
+
+// A page takes long to make and to end, and the first one starts the browser engine: however many a scene change brings
+// in or takes out, its own turn of the main loop makes and ends none, and each turn after it one at most.
+TEST(WebPageTurns, AreOneAPageAndNoneInTheChangesOwn)
+{
+    LoopbackServer server;
+    server.on("GET /",
+        html("<style>@keyframes blink { to { opacity: 0 } }</style>"
+             "<div style='height:50px;background:red;animation:blink 0.1s infinite alternate'></div>"));
+    ManualScheduler clock;
+    BrowserSources pages(clock);
+    std::vector<BrowserSources::Request> requests(3);
+    for (auto& [item, size] : requests) {
+        item.url = server.url("/");
+        size = {64, 64};
+    }
+    const auto livePages = [] {
+        return std::ranges::count_if(
+            QApplication::topLevelWidgets(), [](const QWidget* widget) { return widget->inherits("QWebEngineView"); });
+    };
+    // The number of pages after the change, then after each turn that follows, until there are `goal`.
+    const auto turnByTurn = [&](qsizetype goal) {
+        std::vector<qsizetype> counts{livePages()};
+        for (int turn = 0; turn < 100 && counts.back() != goal && clock.fireNext(); ++turn)
+            counts.push_back(livePages());
+        return counts;
+    };
+    const auto byOneAtMost = [](const std::vector<qsizetype>& counts) {
+        return std::ranges::adjacent_find(counts, [](qsizetype before, qsizetype after) { return std::abs(after - before) > 1; })
+            == counts.end();
+    };
+
+    pages.sync(requests);
+    const std::vector<qsizetype> comingIn = turnByTurn(3);
+    EXPECT_EQ(comingIn.front(), 0);
+    EXPECT_EQ(comingIn.back(), 3);
+    EXPECT_TRUE(byOneAtMost(comingIn)) << testing::PrintToString(comingIn);
+    // Loaded, each page asks for its first picture at once; the pictures are not taken yet when the pages go.
+    ASSERT_TRUE(waitUntil([&] { return server.requests("GET /").size() == 3; }));
+    runFor(0.5);
+
+    const auto showsNone = [&] {
+        return std::ranges::none_of(requests, [&](const auto& request) { return bool(pages.image(request.first.id)); });
+    };
+    pages.sync({});
+    EXPECT_TRUE(showsNone());
+    const std::vector<qsizetype> goingOut = turnByTurn(0);
+    EXPECT_EQ(goingOut.front(), 3);
+    EXPECT_EQ(goingOut.back(), 0);
+    EXPECT_TRUE(byOneAtMost(goingOut)) << testing::PrintToString(goingOut);
+    clock.advance(1);
+    EXPECT_TRUE(showsNone()) << "a page that goes shows nothing more";
+
+    pages.sync({requests[0]});
+    EXPECT_TRUE(waitUntil([&] {
+        clock.advance(0.02);
+        return bool(shows(pages.image(requests[0].first.id), 10, 10, 0xffff0000, 2));
+    }));
 }
 
 } // namespace
