@@ -35,11 +35,14 @@ void VideoPlayers::sync(const std::set<QString>& files)
         if (!m_players.contains(file))
             players[file] = std::make_unique<VideoPlayback>(safeFile(AppPaths::overlays(), file), VideoPlayback::Mode::loop);
     }
-    // The players left over end after the lock is released, since ending one waits for its thread.
-    const std::lock_guard lock(m_mutex);
-    for (const QString& file : files)
-        players.insert(m_players.extract(file));
-    m_players.swap(players);
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const QString& file : files)
+            players.insert(m_players.extract(file));
+        m_players.swap(players);
+    }
+    if (!players.empty())
+        m_ending.post([leaving = std::make_shared<decltype(players)>(std::move(players))] { leaving->clear(); });
 }
 
 Frame VideoPlayers::frame(const QString& file)

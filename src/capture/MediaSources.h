@@ -2,6 +2,7 @@
 // pictures may be read on any thread, which never waits for a decoder or a page.
 #pragma once
 
+#include "base/SerialQueue.h"
 #include "base/VideoFrame.h"
 #include "model/SceneElements.h"
 
@@ -27,6 +28,8 @@ public:
 private:
     std::mutex m_mutex; // for changing `m_players`, and for reading it off the main thread
     std::map<QString, std::unique_ptr<VideoPlayback>> m_players;
+    // Ending a player waits for its thread, which may be in the middle of a picture or stuck on a slow disk.
+    SerialQueue m_ending{"korvi.video-end"};
 };
 
 // Pages are made and ended one at a time, each in a turn of the main loop of its own, so that a scene change that brings

@@ -8,6 +8,8 @@
 #include <QApplication>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/syscall.h>
 
 namespace vellmore::test {
 namespace {
@@ -58,6 +60,47 @@ TEST(VideoPlayers, PlaysAFileOnceItIsMendedAndLetsGoOfIt)
     players.sync({});
     EXPECT_FALSE(players.frame("loop.mp4"));
     EXPECT_TRUE(waitUntil([] { return !ownThreads().contains("korvi.video"); }));
+}
+
+// A player's thread that cannot stop at once, here opening a file that somebody holds a lease on, does not hold up the
+// main thread when its file leaves the scenes.
+TEST(VideoPlayers, LetGoOfAPlayerWithoutWaitingForItsThread)
+{
+    const QString path = AppPaths::overlays() + "/held.mp4";
+    writeFileAtomically(path, "not a video");
+    const int held = open(QFile::encodeName(path).constData(), O_RDWR);
+    ASSERT_GE(held, 0);
+    // Every other open waits until the lease is given up. The signal that asks for it is one that nobody minds.
+    ASSERT_EQ(fcntl(held, F_SETSIG, SIGURG), 0);
+    ASSERT_EQ(fcntl(held, F_SETLEASE, F_WRLCK), 0);
+    const auto isStuckOpening = [] {
+        for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QString folder = "/proc/self/task/" + task;
+            if (readFile(folder + "/comm").value_or("").trimmed() == "korvi.video"
+                && readFile(folder + "/syscall").value_or("").startsWith(QByteArray::number(SYS_openat) + ' '))
+                return true;
+        }
+        return false;
+    };
+    VideoPlayers players;
+    players.sync({"held.mp4"});
+    ASSERT_TRUE(waitUntil(isStuckOpening));
+
+    // Should the main thread wait after all, this lets it go on, a while later.
+    std::atomic<bool> gaveUp = false;
+    const auto giveUp = [&] { fcntl(held, F_SETLEASE, F_UNLCK); };
+    const std::jthread waiting([&](const std::stop_token& stop) {
+        std::mutex mutex;
+        std::unique_lock lock(mutex);
+        std::condition_variable_any().wait_for(lock, stop, std::chrono::seconds(20), [] { return false; });
+        gaveUp = !stop.stop_requested();
+        giveUp();
+    });
+    players.sync({});
+    EXPECT_FALSE(gaveUp) << "the main thread waited for the player's thread";
+    EXPECT_FALSE(players.frame("held.mp4"));
+    giveUp();
+    close(held);
 }
 
 class WebPages : public testing::Test {
