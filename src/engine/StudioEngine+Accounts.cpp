@@ -35,66 +35,67 @@ Task<> reportOutcome(Task<QString> update, std::function<void(const QString&)> r
     report(outcome);
 }
 
+// Kick and YouTube answer later.
+Task<> whenSent(Task<Failure> sending, std::function<void(const Failure&)> done)
+{
+    const Failure failure = co_await sending;
+    done(failure);
+}
+
 } // namespace
 
 void StudioEngine::createAccounts()
 {
-    twitch = std::make_shared<TwitchAccount>(scheduler);
-    kick = std::make_shared<KickAccount>(scheduler);
-    youtube = std::make_shared<YouTubeAccount>(scheduler);
-    chat = std::make_shared<ChatHub>(scheduler);
+    m_twitch = std::make_shared<TwitchAccount>(scheduler);
+    m_kick = std::make_shared<KickAccount>(scheduler);
+    m_youtube = std::make_shared<YouTubeAccount>(scheduler);
+    m_chat = std::make_shared<ChatHub>(scheduler);
 }
 
 void StudioEngine::startAccounts()
 {
-    twitch->onStreamKey = [this](const QString& key, bool newSignIn) { applyTwitchKey(key, newSignIn); };
-    twitch->onSignedIn = [this](const TwitchAccount::User& user) { applyTwitchUser(user.login); };
-    twitch->onAlert = chat->onAlert = [this](const TwitchAlert& event) { showAlert(event); };
-    youtube->onStreamKey = [this](const QString& key, const QString& server) { applyYouTubeKey(key, server); };
-    chat->youtube = youtube.get();
-    chat->currentTwitchToken = [this] { return twitch->accessToken(); };
-    chat->onTwitchLoginRefused = [this] { twitch->renewToken(); };
-    twitch->onTokenRenewed = [this] { chat->twitchTokenRenewed(); };
-    twitch->onTokenRefused = [this] {
-        chat->setTwitchAuth(std::nullopt, std::nullopt);
-        chat->addNotice(L("Chat Twitch en lecture seule : reconnecte ton compte dans les réglages."));
+    m_twitch->onStreamKey = [this](const QString& key, bool newSignIn) { applyTwitchKey(key, newSignIn); };
+    m_twitch->onSignedIn = [this](const TwitchAccount::User& user) { applyTwitchUser(user.login); };
+    m_twitch->onAlert = m_chat->onAlert = [this](const TwitchAlert& event) { showAlert(event); };
+    m_youtube->onStreamKey = [this](const QString& key, const QString& server) { applyYouTubeKey(key, server); };
+    m_chat->youtube = m_youtube.get();
+    m_chat->currentTwitchToken = [this] { return m_twitch->accessToken(); };
+    m_chat->onTwitchLoginRefused = [this] { m_twitch->renewToken(); };
+    m_twitch->onTokenRenewed = [this] { m_chat->twitchTokenRenewed(); };
+    m_twitch->onTokenRefused = [this] {
+        m_chat->setTwitchAuth(std::nullopt, std::nullopt);
+        m_chat->addNotice(L("Chat Twitch en lecture seule : reconnecte ton compte dans les réglages."));
     };
-    m_chatSubscription = chat->messages.observe([this] { updateChatOverlay(); });
+    m_chatSubscription = m_chat->messages.observe([this] { updateChatOverlay(); });
 
-    chat->configure(settings());
+    m_chat->configure(settings());
     configureAccounts();
 }
 
 void StudioEngine::configureAccounts()
 {
-    twitch->configure(settings().twitchClientID);
-    youtube->configure(settings().youtubeClientID);
-    kick->configure(settings().kickClientID);
+    m_twitch->configure(settings().twitchClientID);
+    m_youtube->configure(settings().youtubeClientID);
+    m_kick->configure(settings().kickClientID);
 }
 
 void StudioEngine::applyAccountChanges(const AppSettings& previous)
 {
-    chat->configure(settings());
+    m_chat->configure(settings());
     const SettingsDifference changed{previous, *this};
     if (changed(&AppSettings::twitchClientID))
-        twitch->configure(settings().twitchClientID);
+        m_twitch->configure(settings().twitchClientID);
     if (changed(&AppSettings::youtubeClientID))
-        youtube->configure(settings().youtubeClientID);
+        m_youtube->configure(settings().youtubeClientID);
     if (changed(&AppSettings::kickClientID))
-        kick->configure(settings().kickClientID);
+        m_kick->configure(settings().kickClientID);
 }
 
 void StudioEngine::applyTwitchUser(const QString& login)
 {
     if (settings().twitchChannel.toLower() != login)
         updateSettings([&](AppSettings& record) { record.twitchChannel = login; });
-    chat->setTwitchAuth(login, twitch->accessToken());
-}
-
-void StudioEngine::signOutTwitch()
-{
-    twitch->signOut();
-    chat->setTwitchAuth(std::nullopt, std::nullopt);
+    m_chat->setTwitchAuth(login, m_twitch->accessToken());
 }
 
 void StudioEngine::applyChannelInfo()
@@ -112,23 +113,110 @@ void StudioEngine::applyChannelInfo()
         show(platform, meanwhile);
         reportOutcome(std::move(update), m_channelUpdates.guard([=](const QString& outcome) { show(platform, outcome); }));
     };
-    if (twitch->user())
-        follow(Platform::twitch, L("envoi…"), twitch->update(title, category));
+    if (m_twitch->user())
+        follow(Platform::twitch, L("envoi…"), m_twitch->update(title, category));
     else
         show(Platform::twitch, L("non connecté (Réglages → Compte Twitch)"));
-    if (youtube->isSignedIn())
-        follow(Platform::youtube, L("envoi… (dès que le live apparaît chez YouTube)"), youtube->update(title, category));
+    if (m_youtube->isSignedIn())
+        follow(Platform::youtube, L("envoi… (dès que le live apparaît chez YouTube)"), m_youtube->update(title, category));
     else
         show(Platform::youtube, L("non connecté (Réglages → Compte YouTube)"));
-    if (kick->isSignedIn())
-        follow(Platform::kick, L("envoi…"), kick->update(title, kickCategoryName(category)));
+    if (m_kick->isSignedIn())
+        follow(Platform::kick, L("envoi…"), m_kick->update(title, kickCategoryName(category)));
     else
         show(Platform::kick, L("non connecté (Réglages → Compte Kick)"));
 }
 
+void StudioEngine::signIn(Platform platform)
+{
+    if (platform == Platform::twitch) {
+        m_twitch->signIn();
+    } else if (platform == Platform::kick) {
+        m_kick->configure(settings().kickClientID);
+        m_kick->signIn();
+    } else if (platform == Platform::youtube) {
+        m_youtube->configure(settings().youtubeClientID);
+        m_youtube->signIn();
+    }
+}
+
+void StudioEngine::cancelSignIn(Platform platform)
+{
+    switch (platform) {
+    case Platform::twitch: return m_twitch->cancelSignIn();
+    case Platform::youtube: return m_youtube->cancelSignIn();
+    default: return;
+    }
+}
+
+void StudioEngine::signOut(Platform platform)
+{
+    switch (platform) {
+    case Platform::twitch: return signOutTwitch();
+    case Platform::kick: return m_kick->signOut();
+    case Platform::youtube: return m_youtube->signOut();
+    default: return;
+    }
+}
+
+void StudioEngine::signOutTwitch()
+{
+    m_twitch->signOut();
+    m_chat->setTwitchAuth(std::nullopt, std::nullopt);
+}
+
+bool StudioEngine::hasClientSecret(Platform platform) const
+{
+    return (platform == Platform::kick ? m_kick->clientSecret() : m_youtube->clientSecret()).has_value();
+}
+
+Failure StudioEngine::setClientSecret(Platform platform, const QString& secret)
+{
+    return platform == Platform::kick ? m_kick->setClientSecret(secret) : m_youtube->setClientSecret(secret);
+}
+
+void StudioEngine::loadTwitchChannel()
+{
+    m_twitch->loadChannel();
+}
+
+void StudioEngine::setTwitchTitle(const QString& title)
+{
+    m_twitch->title = title;
+}
+
+void StudioEngine::setTwitchCategory(const QString& id, const QString& name)
+{
+    m_twitch->category = TwitchAccount::Category{.id = id, .name = name};
+}
+
+void StudioEngine::searchTwitchCategories(const QString& query)
+{
+    m_twitch->searchCategories(query);
+}
+
+void StudioEngine::saveTwitchChannel()
+{
+    m_twitch->saveChannel();
+}
+
+void StudioEngine::sendChat(Platform platform, const QString& text, std::function<void(const Failure&)> sent)
+{
+    if (platform == Platform::twitch)
+        return sent(m_chat->sendOnTwitch(text));
+    const auto echo = m_lifetime.guard([this, platform, text, sent = std::move(sent)](const Failure& failure) {
+        if (!failure) {
+            const auto name = platform == Platform::kick ? m_kick->userName() : std::nullopt;
+            m_chat->echo(platform, name.value_or("moi"), text);
+        }
+        sent(failure);
+    });
+    whenSent(platform == Platform::kick ? m_kick->sendChat(text) : m_youtube->sendChat(text), echo);
+}
+
 void StudioEngine::updateChatOverlay()
 {
-    const std::span messages(chat->messages());
+    const std::span messages(m_chat->messages());
     std::vector<Compositor::ChatLine> lines;
     for (const ChatMessage& message : messages.last(std::min(messages.size(), overlayLines))) {
         const auto [red, green, blue] = platformColor(message.platform);
@@ -143,12 +231,12 @@ void StudioEngine::showAlert(const TwitchAlert& event)
     if (m_currentSummary)
         m_currentSummary->count(event);
     mixer->playChime();
-    chat->addNotice(event.text());
+    m_chat->addNotice(event.text());
 }
 
 void StudioEngine::testAlert()
 {
-    const auto user = twitch->user();
+    const auto user = m_twitch->user();
     showAlert({TwitchAlert::Kind::test, user ? user->displayName : "Vellmore"});
 }
 
@@ -159,23 +247,23 @@ void StudioEngine::openLiveSummary()
         if (destination.enabled)
             m_currentSummary->platforms.push_back(destination.platform);
     }
-    chat->onMessage = [this](const ChatMessage& message) {
+    m_chat->onMessage = [this](const ChatMessage& message) {
         if (m_currentSummary)
             m_currentSummary->count(message);
     };
-    chat->setLive(true);
+    m_chat->setLive(true);
 }
 
 void StudioEngine::closeLiveSummary()
 {
-    chat->onMessage = nullptr;
+    m_chat->onMessage = nullptr;
     if (auto summary = std::exchange(m_currentSummary, std::nullopt)) {
         summary->ended = scheduler.date();
         summary->recorded = isRecording() || m_recordingStartedByLive;
         if (summary->duration() >= LiveSummary::shortestShown)
             liveSummary = std::move(summary);
     }
-    chat->setLive(false);
+    m_chat->setLive(false);
 }
 
 } // namespace vellmore

@@ -62,7 +62,7 @@ std::optional<QString> StudioEngine::liveConfigurationProblem()
 
 QStringList StudioEngine::goLiveWarnings() const
 {
-    return findGoLiveWarnings({.averageLUFS = vellmore::averageLUFS(loudnessHistory, loudnessReadingsNeeded),
+    return findGoLiveWarnings({.averageLUFS = vellmore::averageLUFS(m_loudnessHistory, loudnessReadingsNeeded),
         .audioProblem = audioOK() ? std::nullopt : std::optional(audioStatus()),
         .levels = levels(),
         .dawName = AudioCapture::dawName(),

@@ -55,9 +55,9 @@ void StudioEngine::updateLoudness()
     const std::optional<double> reading = master->shortTermLUFS();
     loudness = reading;
     if (reading > quietestLoudness) {
-        loudnessHistory.push_back(*reading);
-        if (loudnessHistory.size() > historyLength)
-            loudnessHistory.erase(loudnessHistory.begin());
+        m_loudnessHistory.push_back(*reading);
+        if (m_loudnessHistory.size() > historyLength)
+            m_loudnessHistory.erase(m_loudnessHistory.begin());
         if (autoLevel().kind == AutoLevelState::Kind::measuring)
             m_autoLevelSamples.push_back(*reading);
     }
@@ -101,7 +101,7 @@ void StudioEngine::updateAutoLevel()
             record.micGainDB += record.micSource ? result.changeDB : 0;
         });
         // Those readings would have the go-live sheet warn of a level that has just been put right.
-        loudnessHistory.clear();
+        m_loudnessHistory.clear();
     }
     autoLevel = AutoLevelState{AutoLevelState::Kind::done, 0, result.message};
 }

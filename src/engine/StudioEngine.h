@@ -314,7 +314,6 @@ public:
     Published<float> micLevel = -90.f, albumLevel = -90.f, guestLevel = -90.f, discordLevel = -90.f, crowdLevel = -90.f;
     Published<float> limiting;
     Published<std::optional<double>> loudness;
-    std::vector<double> loudnessHistory; // the last minute of readings with sound in them
     static std::optional<double> averageLUFS(const std::vector<double>& values, int minimumCount);
 
     struct AutoLevelState {
@@ -456,17 +455,40 @@ public:
 
     // ---- Accounts, chat and alerts ----
 
-    std::shared_ptr<TwitchAccount> twitch;
-    std::shared_ptr<KickAccount> kick;
-    std::shared_ptr<YouTubeAccount> youtube;
-    std::shared_ptr<ChatHub> chat;
+    // The accounts and the merged chat, for the views to show. They drive them only through the calls below.
+    const TwitchAccount& twitch() const { return *m_twitch; }
+    const KickAccount& kick() const { return *m_kick; }
+    const YouTubeAccount& youtube() const { return *m_youtube; }
+    const ChatHub& chat() const { return *m_chat; }
     // What became of the last title and category sent to each platform.
     Published<std::map<Platform, QString>> channelStatus;
     // The report of the last live, while its sheet is open.
     Published<std::optional<LiveSummary>> liveSummary;
 
     void applyChannelInfo();
+
+    // Of Twitch, Kick or YouTube. A Kick sign-in that waits for the browser is given up by signing out.
+    void signIn(Platform platform);
+    void cancelSignIn(Platform platform);
+    void signOut(Platform platform);
+    // The Twitch login of the chat goes with the account.
     void signOutTwitch();
+    // Of Kick or YouTube, whose sign-in needs the client secret. It goes to the keyring and is never shown back.
+    bool hasClientSecret(Platform platform) const;
+    Failure setClientSecret(Platform platform, const QString& secret);
+
+    // The Twitch channel's title and category, which go out only with saveTwitchChannel().
+    void loadTwitchChannel();
+    void setTwitchTitle(const QString& title);
+    // One of the search's results.
+    void setTwitchCategory(const QString& id, const QString& name);
+    // The answer arrives in `twitch().categoryResults`, unless a newer search has begun.
+    void searchTwitchCategories(const QString& query);
+    void saveTwitchChannel();
+
+    // A reply in the chat of Twitch, Kick or YouTube, which shows in the list once it has gone out. `sent` says why when it
+    // could not; it is called at once for Twitch, and when the platform answers for the others.
+    void sendChat(Platform platform, const QString& text, std::function<void(const Failure&)> sent);
     void showAlert(const TwitchAlert& event);
     void testAlert();
 
@@ -668,6 +690,7 @@ private:
     bool m_mutedDiscordForMic = false;
     Timer m_discordWarmTimer;
     std::shared_ptr<AppNames::Watch> m_appWatch;
+    std::vector<double> m_loudnessHistory; // the last minute of readings with sound in them
     std::vector<double> m_autoLevelSamples;
     double m_autoLevelEnd = 0;
     std::map<Uuid, Timer> m_pluginsToOpen; // just added; an inactive timer means as soon as it is loaded
@@ -729,6 +752,10 @@ private:
     void openLiveSummary();
     void closeLiveSummary();
 
+    std::shared_ptr<TwitchAccount> m_twitch;
+    std::shared_ptr<KickAccount> m_kick;
+    std::shared_ptr<YouTubeAccount> m_youtube;
+    std::shared_ptr<ChatHub> m_chat;
     std::optional<LiveSummary> m_currentSummary;
     QPropertyNotifier m_chatSubscription;
     Lifetime m_channelUpdates;

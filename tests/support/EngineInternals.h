@@ -24,6 +24,10 @@ struct EngineInternals {
     // Tracks count from 1.
     static LiveCaptions& captions(StudioEngine& engine, int track) { return *(track == 1 ? engine.captions1 : engine.captions2); }
     static GlobalHotkeys& hotkeys(StudioEngine& engine) { return *engine.m_hotkeys; }
+    static TwitchAccount& twitch(StudioEngine& engine) { return *engine.m_twitch; }
+    static KickAccount& kick(StudioEngine& engine) { return *engine.m_kick; }
+    static YouTubeAccount& youtube(StudioEngine& engine) { return *engine.m_youtube; }
+    static ChatHub& chat(StudioEngine& engine) { return *engine.m_chat; }
 };
 
 } // namespace vellmore

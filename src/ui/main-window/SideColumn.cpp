@@ -117,7 +117,7 @@ View toolsArea(View tools)
 
 View SideColumn(StudioEngine& engine)
 {
-    const ChatHub& chat = *engine.chat;
+    const ChatHub& chat = engine.chat();
     const Binding<bool> chatFolded = remembered("chatFolded");
     const Binding<bool> chatLarge = remembered("chatLarge");
     const State<std::optional<Uuid>> lastSeenID;

@@ -88,14 +88,14 @@ bool isFilled(const Binding<QString>& clientID)
 }
 
 // The client secret being typed. It goes to the keyring at each keystroke, and is never shown back from there.
-template <typename Account>
 struct SecretEntry {
-    Account* account;
+    StudioEngine* engine;
+    Platform platform;
     State<QString> typed{};
     State<QString> problem{};
 
-    void store() const { problem.set(account->setClientSecret(typed()).value_or("")); }
-    bool isAvailable() const { return account->clientSecret() || !typed().isEmpty(); }
+    void store() const { problem.set(engine->setClientSecret(platform, typed()).value_or("")); }
+    bool isAvailable() const { return engine->hasClientSecret(platform) || !typed().isEmpty(); }
 
     View field(const QString& invitation) const
     {
@@ -105,7 +105,7 @@ struct SecretEntry {
                 store();
         };
         return SecureField(
-            [account = account, invitation] { return account->clientSecret() ? L("déjà enregistré ✓") : invitation; },
+            [*this, invitation] { return engine->hasClientSecret(platform) ? L("déjà enregistré ✓") : invitation; },
             Binding<QString>(typed, write));
     }
 
@@ -158,7 +158,7 @@ QString youtubeGuide()
 
 View TwitchAccountSection(StudioEngine& engine)
 {
-    TwitchAccount& twitch = *engine.twitch;
+    const TwitchAccount& twitch = engine.twitch();
     const auto clientID = setting(engine, &AppSettings::twitchClientID);
     const auto signedIn = [&engine, &twitch] {
         const auto detail = [&twitch] {
@@ -169,17 +169,19 @@ View TwitchAccountSection(StudioEngine& engine)
             ConnectedRow(Platform::twitch, ConnectedAs(twitch.state, detail), [&engine] { engine.signOutTwitch(); }),
             When([&twitch] { return twitch.keyProblem().has_value(); },
                 [&twitch] { return Warning([&twitch] { return twitch.keyProblem().value_or(""); }); }),
-            TwitchChannelEditor(twitch),
+            TwitchChannelEditor(engine),
         });
     };
-    const auto waiting = [&twitch] {
+    const auto waiting = [&engine, &twitch] {
         return DeviceCode(twitch.state, "Autorise Vellmore Live sur Twitch avec ce code :", "Ouvrir la page Twitch",
-            [&twitch] { twitch.cancelSignIn(); });
+            [&engine] { engine.cancelSignIn(Platform::twitch); });
     };
-    const auto form = [=, &twitch] {
+    const auto form = [=, &engine] {
         return Group({
             FieldRow("Client ID", TextField("colle ici le Client ID de ton appli Twitch", clientID)),
-            SignInButton("Se connecter à Twitch", [&twitch] { twitch.signIn(); }).enabled([=] { return isFilled(clientID); }),
+            SignInButton("Se connecter à Twitch", [&engine] { engine.signIn(Platform::twitch); }).enabled([=] {
+                return isFilled(clientID);
+            }),
         });
     };
     return AccountSection("Compte Twitch", twitch.state, {signedIn, waiting, form, twitchGuide()});
@@ -187,14 +189,10 @@ View TwitchAccountSection(StudioEngine& engine)
 
 View KickAccountSection(StudioEngine& engine)
 {
-    KickAccount& kick = *engine.kick;
     const auto clientID = setting(engine, &AppSettings::kickClientID);
-    const SecretEntry<KickAccount> secret{&kick};
-    const auto signOut = [&kick] { kick.signOut(); };
-    const auto signIn = [=, &kick] {
-        kick.configure(clientID());
-        kick.signIn();
-    };
+    const SecretEntry secret{&engine, Platform::kick};
+    const auto signOut = [&engine] { engine.signOut(Platform::kick); };
+    const auto signIn = [&engine] { engine.signIn(Platform::kick); };
     const auto signedIn = [=] {
         return ConnectedRow(
             Platform::kick, Text("Connecté : titre et catégorie envoyés automatiquement").font(13, Weight::medium), signOut);
@@ -216,26 +214,23 @@ View KickAccountSection(StudioEngine& engine)
             SignInButton("Se connecter à Kick", signIn).enabled([=] { return isFilled(clientID) && secret.isAvailable(); }),
         });
     };
-    return AccountSection("Compte Kick (titre et catégorie)", kick.state, {signedIn, waiting, form, kickGuide()});
+    return AccountSection("Compte Kick (titre et catégorie)", engine.kick().state, {signedIn, waiting, form, kickGuide()});
 }
 
 View YouTubeAccountSection(StudioEngine& engine)
 {
-    YouTubeAccount& youtube = *engine.youtube;
+    const YouTubeAccount& youtube = engine.youtube();
     const auto clientID = setting(engine, &AppSettings::youtubeClientID);
-    const SecretEntry<YouTubeAccount> secret{&youtube};
-    const auto signIn = [=, &youtube] {
-        youtube.configure(clientID());
-        youtube.signIn();
-    };
-    const auto signedIn = [&youtube] {
+    const SecretEntry secret{&engine, Platform::youtube};
+    const auto signIn = [&engine] { engine.signIn(Platform::youtube); };
+    const auto signedIn = [&engine, &youtube] {
         return ConnectedRow(Platform::youtube,
             ConnectedAs(youtube.state, "Clé de stream récupérée · titre, catégorie et chat avec ton compte"),
-            [&youtube] { youtube.signOut(); });
+            [&engine] { engine.signOut(Platform::youtube); });
     };
-    const auto waiting = [&youtube] {
+    const auto waiting = [&engine, &youtube] {
         return DeviceCode(youtube.state, "Autorise Vellmore Live sur Google avec ce code :", "Ouvrir la page Google",
-            [&youtube] { youtube.cancelSignIn(); });
+            [&engine] { engine.cancelSignIn(Platform::youtube); });
     };
     const auto form = [=] {
         return Group({

@@ -63,7 +63,7 @@ View CategoryChips(const Binding<QString>& category, const State<QString>& gameQ
         });
 }
 
-View Suggestions(TwitchAccount& twitch, const std::function<void(const Category&)>& choose)
+View Suggestions(const TwitchAccount& twitch, const std::function<void(const Category&)>& choose)
 {
     return HorizontalScroll(Row(6,
         {
@@ -72,13 +72,14 @@ View Suggestions(TwitchAccount& twitch, const std::function<void(const Category&
         }));
 }
 
-View GameBlock(TwitchAccount& twitch, const Binding<QString>& category, const State<QString>& gameQuery)
+View GameBlock(StudioEngine& engine, const Binding<QString>& category, const State<QString>& gameQuery)
 {
-    const Binding<QString> game(gameQuery, [=, &twitch](const QString& text) {
+    const TwitchAccount& twitch = engine.twitch();
+    const Binding<QString> game(gameQuery, [=, &engine, &twitch](const QString& text) {
         gameQuery.set(text);
         category.set(trimSpaces(text));
         if (twitch.user())
-            twitch.searchCategories(text);
+            engine.searchTwitchCategories(text);
     });
     const auto hasSuggestions = [=, &twitch] {
         const auto& results = twitch.categoryResults();
@@ -100,9 +101,9 @@ QString statusText(const StudioEngine& engine, Platform platform)
         return sent->second;
     const QString ready = L("sera mis à jour au lancement");
     switch (platform) {
-    case Platform::twitch: return engine.twitch->user() ? ready : L("non connecté : Réglages → Compte Twitch");
-    case Platform::youtube: return engine.youtube->isSignedIn() ? ready : L("non connecté : Réglages → Compte YouTube");
-    case Platform::kick: return engine.kick->isSignedIn() ? ready : L("non connecté : Réglages → Compte Kick");
+    case Platform::twitch: return engine.twitch().user() ? ready : L("non connecté : Réglages → Compte Twitch");
+    case Platform::youtube: return engine.youtube().isSignedIn() ? ready : L("non connecté : Réglages → Compte YouTube");
+    case Platform::kick: return engine.kick().isSignedIn() ? ready : L("non connecté : Réglages → Compte Kick");
     case Platform::tiktok: return L("à régler dans l'app TikTok (TikTok ne le permet pas aux autres apps)");
     case Platform::instagram: return L("à saisir sur instagram.com en créant le live");
     case Platform::custom: break;
@@ -150,7 +151,7 @@ View LiveInfoEditor(StudioEngine& engine, bool showApply)
         {
             TextField("Titre de ton live (ex. Session studio 🎤)", setting(engine, &AppSettings::liveTitle)).name("Titre du live"),
             CategoryChips(category, gameQuery),
-            When([=] { return !isPreset(category()); }, [=, &engine] { return GameBlock(*engine.twitch, category, gameQuery); }),
+            When([=] { return !isPreset(category()); }, [=, &engine] { return GameBlock(engine, category, gameQuery); }),
             StatusLines(engine),
             showApply ? Button("Envoyer maintenant sur Twitch et Kick", [&engine] { engine.applyChannelInfo(); }).small()
                       : View(),
@@ -165,20 +166,23 @@ View LiveInfoSection(StudioEngine& engine)
             .color(Theme::muted));
 }
 
-View TwitchChannelEditor(TwitchAccount& twitch)
+View TwitchChannelEditor(StudioEngine& engine)
 {
+    const TwitchAccount& twitch = engine.twitch();
     const State<QString> typed;
-    const Binding<QString> query(typed, [=, &twitch](const QString& text) {
+    const Binding<QString> query(typed, [=, &engine](const QString& text) {
         typed.set(text);
-        twitch.searchCategories(text);
+        engine.searchTwitchCategories(text);
     });
-    const auto choose = [=, &twitch](const Category& result) {
-        twitch.category = result;
+    const auto choose = [=, &engine](const Category& result) {
+        engine.setTwitchCategory(result.id, result.name);
         query.set({});
     };
+    const Binding<QString> title(
+        [&twitch] { return twitch.title(); }, [&engine](const QString& text) { engine.setTwitchTitle(text); });
     return Column(8,
         {
-            FormRow("Titre du live", TextField("Session studio en live 🎤", twitch.title)),
+            FormRow("Titre du live", TextField("Session studio en live 🎤", title)),
             Row(8,
                 {
                     Text("Catégorie").color(Theme::muted),
@@ -190,11 +194,11 @@ View TwitchChannelEditor(TwitchAccount& twitch)
                 [=, &twitch] { return Suggestions(twitch, choose); }),
             Row(8,
                 {
-                    Button("Mettre à jour sur Twitch", [&twitch] { twitch.saveChannel(); }).fixedWidth(),
+                    Button("Mettre à jour sur Twitch", [&engine] { engine.saveTwitchChannel(); }).fixedWidth(),
                     Caption([&twitch] { return twitch.channelMessage().value_or(""); }),
                 }),
         })
-        .onAppear([&twitch] { twitch.loadChannel(); });
+        .onAppear([&engine] { engine.loadTwitchChannel(); });
 }
 
 } // namespace vellmore::ui

@@ -5,8 +5,7 @@
 
 namespace vellmore {
 class StudioEngine;
-class TwitchAccount;
-} // namespace vellmore
+}
 
 namespace vellmore::ui {
 
@@ -16,6 +15,6 @@ View LiveInfoEditor(StudioEngine& engine, bool showApply);
 View LiveInfoSection(StudioEngine& engine);
 
 // Edits what the Twitch channel shows at present.
-View TwitchChannelEditor(TwitchAccount& twitch);
+View TwitchChannelEditor(StudioEngine& engine);
 
 } // namespace vellmore::ui

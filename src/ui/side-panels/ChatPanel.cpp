@@ -47,7 +47,7 @@ View Header(StudioEngine& engine, const Action& onFold, const std::optional<Bind
         .color(Theme::muted);
 }
 
-View CodeToConfirm(TwitchAccount& twitch)
+View CodeToConfirm(const TwitchAccount& twitch)
 {
     return Column(4,
         {
@@ -60,8 +60,9 @@ View CodeToConfirm(TwitchAccount& twitch)
         });
 }
 
-View TwitchAlertsNotice(TwitchAccount& twitch)
+View TwitchAlertsNotice(StudioEngine& engine)
 {
+    const TwitchAccount& twitch = engine.twitch();
     enum class Need { nothing, code, reconnection, attention };
     const auto need = [&twitch] {
         if (twitch.state().phase == SignInState::Phase::waiting)
@@ -74,11 +75,11 @@ View TwitchAlertsNotice(TwitchAccount& twitch)
     return Group({
         when(Need::code, [&twitch] { return CodeToConfirm(twitch); }),
         when(Need::reconnection,
-            [&twitch] {
+            [&engine] {
                 return Row(6,
                     {
                         Notice("Alertes de follow : reconnecte Twitch une fois."),
-                        Button("Reconnecter", [&twitch] { twitch.signIn(); }).small().fixedWidth(),
+                        Button("Reconnecter", [&engine] { engine.signIn(Platform::twitch); }).small().fixedWidth(),
                     });
             }),
         when(Need::attention, [&twitch] { return Notice([&twitch] { return twitch.alertsStatus().value_or(""); }); }),
@@ -95,11 +96,11 @@ struct Reply {
     QList<Platform> replyTargets() const
     {
         QList<Platform> targets;
-        if (engine->chat->canReplyOnTwitch())
+        if (engine->chat().canReplyOnTwitch())
             targets << Platform::twitch;
-        if (engine->kick->isSignedIn())
+        if (engine->kick().isSignedIn())
             targets << Platform::kick;
-        if (engine->youtube->isSignedIn() && engine->isLive())
+        if (engine->youtube().isSignedIn() && engine->isLive())
             targets << Platform::youtube;
         return targets;
     }
@@ -117,23 +118,20 @@ QString whyNoReply(const StudioEngine& engine, Platform platform)
 {
     switch (platform) {
     case Platform::twitch:
-        return engine.twitch->user() ? L("chat déconnecté, reconnexion…") : L("connecte ton compte Twitch pour répondre");
+        return engine.twitch().user() ? L("chat déconnecté, reconnexion…") : L("connecte ton compte Twitch pour répondre");
     case Platform::kick: return L("non connecté (Réglages → Compte Kick)");
     case Platform::youtube:
-        return engine.youtube->isSignedIn() ? L("le chat YouTube n'est ouvert que pendant le live")
-                                            : L("non connecté (Réglages → Compte YouTube)");
+        return engine.youtube().isSignedIn() ? L("le chat YouTube n'est ouvert que pendant le live")
+                                             : L("non connecté (Réglages → Compte YouTube)");
     default: return {};
     }
 }
 
-// Kick and YouTube answer later; the reply shows in the list once it has gone out. A reply that went nowhere else comes
-// back to the field, unless something new has been typed there meanwhile.
-Task<> echoOnceSent(Task<Failure> sending, Reply reply, Platform platform, QString text, bool alone)
+// A reply that went nowhere else comes back to the field, unless something new has been typed there meanwhile.
+void tellFailure(const Reply& reply, Platform platform, const QString& text, bool alone, const Failure& failure)
 {
-    const Failure failure = co_await sending;
-    const auto name = platform == Platform::kick ? reply.engine->kick->userName() : std::nullopt;
     if (!failure)
-        co_return reply.engine->chat->echo(platform, name.value_or("moi"), text);
+        return;
     reply.error.set(platformName(platform) + " : " + *failure);
     if (alone && reply.text().isEmpty())
         reply.text.set(text);
@@ -155,17 +153,8 @@ void send(const Reply& reply)
     reply.text.set({});
     reply.error.set({});
     for (const Platform platform : platforms) {
-        if (platform == Platform::twitch) {
-            if (const Failure failure = reply.engine->chat->sendOnTwitch(text)) {
-                reply.error.set(platformName(platform) + " : " + *failure);
-                if (alone)
-                    reply.text.set(text);
-            }
-        } else if (platform == Platform::kick) {
-            echoOnceSent(reply.engine->kick->sendChat(text), reply, platform, text, alone);
-        } else {
-            echoOnceSent(reply.engine->youtube->sendChat(text), reply, platform, text, alone);
-        }
+        reply.engine->sendChat(
+            platform, text, [=](const Failure& failure) { tellFailure(reply, platform, text, alone, failure); });
     }
 }
 
@@ -200,12 +189,12 @@ View ReplyBar(const Reply& reply)
 
 View ChatPanel(StudioEngine& engine, Action onFold, std::optional<Binding<bool>> large)
 {
-    ChatHub& chat = *engine.chat;
+    const ChatHub& chat = engine.chat();
     const Reply reply{&engine};
     return Column(8,
         {
             Header(engine, onFold, large),
-            TwitchAlertsNotice(*engine.twitch),
+            TwitchAlertsNotice(engine),
             ForEachKey([&chat] { return chat.notices().values(); }, [](const QString& text) { return Notice(text); }),
             ChatList(chat),
             When([&chat] { return chat.messages().empty(); },

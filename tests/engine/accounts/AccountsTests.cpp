@@ -33,13 +33,13 @@ TEST_F(Accounts, ARestoredSignInFillsTheKeysAndJoinsTheChatUntilSignOut)
     EXPECT_EQ(settings().twitchChannel, "ana");
     EXPECT_EQ(twitchChat().received[1], "PASS oauth:access");
     engine->testAlert();
-    EXPECT_EQ(engine->chat->messages().back().text, "Merci pour le follow, Ana !");
+    EXPECT_EQ(engine->chat().messages().back().text, "Merci pour le follow, Ana !");
 
     engine->signOutTwitch();
-    EXPECT_FALSE(engine->chat->canReplyOnTwitch());
+    EXPECT_FALSE(engine->chat().canReplyOnTwitch());
     EXPECT_TRUE(waitUntil([&] { return !server.socket("/ws").isOpen(); }));
     engine->updateSettings([](AppSettings& record) { record.kickClientID = " "; });
-    EXPECT_FALSE(engine->kick->isSignedIn());
+    EXPECT_FALSE(engine->kick().isSignedIn());
 }
 
 TEST_F(Accounts, OnlyASignInJustMadeSwitchesTwitchOn)
@@ -52,8 +52,8 @@ TEST_F(Accounts, OnlyASignInJustMadeSwitchesTwitchOn)
     server.on("POST /oauth2/device", {200, R"({"device_code":"d","user_code":"C","verification_uri":"https://t.example/a"})"});
     server.on("POST /oauth2/token", {200, R"({"access_token":"access-2","refresh_token":"refresh-2"})"});
     const Opener browser;
-    engine->twitch->signIn();
-    ASSERT_TRUE(waitUntil([&] { return engine->twitch->state().phase == SignInState::Phase::waiting; }));
+    engine->signIn(Platform::twitch);
+    ASSERT_TRUE(waitUntil([&] { return engine->twitch().state().phase == SignInState::Phase::waiting; }));
     clock.advance(5);
     EXPECT_TRUE(waitUntil([&] { return destination(Platform::twitch).enabled; }));
     EXPECT_EQ(browser.take(), "https://t.example/a");
@@ -68,18 +68,18 @@ TEST_F(Accounts, ALoginThatTwitchRefusesRenewsTheTokenAndARefusedRenewalLeavesTh
     };
     twitchChat().send(":tmi.twitch.tv NOTICE * :Login authentication failed");
     EXPECT_TRUE(lastChatSaid("PASS oauth:access-2"));
-    EXPECT_TRUE(waitUntil([&] { return engine->chat->canReplyOnTwitch(); }));
+    EXPECT_TRUE(waitUntil([&] { return engine->chat().canReplyOnTwitch(); }));
 
     server.on("POST /oauth2/token", {400, R"({"status":400,"message":"Invalid refresh token"})"});
     twitchChat().send(":tmi.twitch.tv NOTICE * :Login authentication failed");
-    ASSERT_TRUE(waitUntil([&] { return engine->twitch->state().phase == SignInState::Phase::failed; }));
-    EXPECT_EQ(engine->twitch->state().message, "Twitch a refusé de renouveler ta connexion : reconnecte ton compte.");
-    EXPECT_EQ(engine->chat->messages().back().text, "Chat Twitch en lecture seule : reconnecte ton compte dans les réglages.");
+    ASSERT_TRUE(waitUntil([&] { return engine->twitch().state().phase == SignInState::Phase::failed; }));
+    EXPECT_EQ(engine->twitch().state().message, "Twitch a refusé de renouveler ta connexion : reconnecte ton compte.");
+    EXPECT_EQ(engine->chat().messages().back().text, "Chat Twitch en lecture seule : reconnecte ton compte dans les réglages.");
     EXPECT_TRUE(waitUntil([&] {
         const QStringList& said = server.sockets("/irc").back()->received;
         return said.size() == 4 && said[2].startsWith("NICK justinfan");
     }));
-    EXPECT_FALSE(engine->chat->canReplyOnTwitch());
+    EXPECT_FALSE(engine->chat().canReplyOnTwitch());
 }
 
 TEST_F(Accounts, EachPlatformReportsWhatBecameOfTheTitle)
@@ -103,7 +103,7 @@ TEST_F(Accounts, EachPlatformReportsWhatBecameOfTheTitle)
     EXPECT_TRUE(waitUntil([&] { return engine->channelStatus() == expected; }));
     EXPECT_EQ(server.requests("GET /public/v1/categories").at(0).query()["q"], "Just Chatting");
 
-    engine->youtube->signOut();
+    engine->signOut(Platform::youtube);
     EXPECT_EQ(engine->channelStatus().at(Platform::youtube), "non connecté");
     // The engine then goes with these requests still in flight.
     engine->applyChannelInfo();
@@ -126,7 +126,7 @@ TEST_F(Accounts, ALiveOfAMinuteEndsWithItsReport)
     engine->goLive();
     twitchChat().send(":bob!b@b PRIVMSG #ana :salut\r\n:bob!b@b PRIVMSG #ana :encore");
     server.socket("/ws").send(PlatformStandIn::twitchFollow("Léa"));
-    ASSERT_TRUE(waitUntil([&] { return engine->chat->messages().size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return engine->chat().messages().size() == 4; }));
     ASSERT_TRUE(waitUntil(
         [&] {
             engine->refreshStats();
@@ -172,7 +172,7 @@ TEST_F(Accounts, AChatLineAndAnAlertReachTheRecordedPicture)
         return std::max(litPixels(pictureAt(movie, probe(movie).duration / 2), area), litPixels(lastPicture(movie), area));
     };
     const auto linesReach = [&](std::size_t count) {
-        EXPECT_TRUE(waitUntil([&] { return engine->chat->messages().size() == count; }));
+        EXPECT_TRUE(waitUntil([&] { return engine->chat().messages().size() == count; }));
     };
 
     EXPECT_EQ(recordedIn(chatArea.united(alertArea), [] {}), 0);

@@ -248,11 +248,11 @@ TEST_F(MainWindow, AsksTheEnginesQuestionsEvenOnceClosed)
 TEST_F(MainWindow, FoldedChatCountsWhatArrives)
 {
     open();
-    engine->chat->messages = std::vector<ChatMessage>{{.user = "léa", .text = "avant"}};
+    EngineInternals::chat(*engine).messages = std::vector<ChatMessage>{{.user = "léa", .text = "avant"}};
     click("Replier le chat*");
     EXPECT_TRUE(UserDefaults::value("chatFolded").toBool());
     QWidget* bar = find("Afficher le chat");
-    engine->chat->messages.update([](auto& all) {
+    EngineInternals::chat(*engine).messages.update([](auto& all) {
         all.insert(all.end(), {{.user = "tom", .text = "un"}, {.user = "zoé", .text = "deux"}});
     });
     EXPECT_TRUE(isShown("2", bar) && isShown("zoé : deux", bar));

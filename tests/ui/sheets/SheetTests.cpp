@@ -96,7 +96,7 @@ TEST_F(AccountViews, TwitchGoesFromItsClientIDToItsChannelAndBack)
 
     click("Se déconnecter");
     EXPECT_TRUE(isShown("Se connecter à Twitch"));
-    EXPECT_FALSE(engine->chat->canReplyOnTwitch());
+    EXPECT_FALSE(engine->chat().canReplyOnTwitch());
 }
 
 TEST_F(AccountViews, ClientSecretsGoToTheKeyringAndAreNeverShownBack)

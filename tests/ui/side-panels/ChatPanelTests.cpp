@@ -53,16 +53,16 @@ TEST_F(ChatPanelView, ShowsLinesAsPlainTextAndFollowsAFlood)
     EXPECT_EQ(folds, 1);
 
     click("Tester une alerte");
-    engine->chat->echo(Platform::kick, "<i>léa</i>", "<img src=x>\n&amp;");
+    EngineInternals::chat(*engine).echo(Platform::kick, "<i>léa</i>", "<img src=x>\n&amp;");
     ASSERT_TRUE(waitUntil([&] { return lines().size() == 2; }));
     EXPECT_EQ(lines(), QStringList({"★  Merci pour le follow, Vellmore !", "<i>léa</i>  <img src=x> &amp;"}));
 
     int sent = 0;
     for (const int burst : {290, 20, 1000, 1}) {
         for (int line = 0; line < burst; ++line)
-            engine->chat->echo(Platform::youtube, "bob", QString::number(++sent));
+            EngineInternals::chat(*engine).echo(Platform::youtube, "bob", QString::number(++sent));
         ASSERT_TRUE(waitUntil([&] { return lines().last() == "bob  " + QString::number(sent); }));
-        EXPECT_EQ(lines().size(), std::ssize(engine->chat->messages()));
+        EXPECT_EQ(lines().size(), std::ssize(engine->chat().messages()));
     }
     EXPECT_EQ(lines().first(), "bob  " + QString::number(sent - 299));
     const QScrollBar& bar = *list().verticalScrollBar();
@@ -89,10 +89,10 @@ TEST_F(ChatPanelView, RepliesEverywhereOrToTheChosenPlatform)
     choose("Kick");
     reply("encore");
     ASSERT_TRUE(waitUntil([&] { return isShown("Kick : trop vite"); }));
-    EXPECT_EQ(engine->chat->messages().size(), 5u);
+    EXPECT_EQ(engine->chat().messages().size(), 5u);
     screenshot(&*window, "chat-panel");
 
-    engine->kick->signOut();
+    engine->signOut(Platform::kick);
     reply("gardé");
     EXPECT_EQ(field().text(), "gardé");
     EXPECT_TRUE(isShown("Kick : non connecté (Réglages → Compte Kick)"));
