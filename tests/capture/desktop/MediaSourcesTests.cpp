@@ -2,13 +2,13 @@
 #include "base/AppPaths.h"
 #include "base/Files.h"
 #include "capture/MediaSources.h"
+#include "support/FileLease.h"
 #include "support/LoopbackServer.h"
 #include "support/Pictures.h"
 
 #include <QApplication>
 
 #include <csignal>
-#include <fcntl.h>
 #include <sys/syscall.h>
 
 namespace vellmore::test {
@@ -62,17 +62,14 @@ TEST(VideoPlayers, PlaysAFileOnceItIsMendedAndLetsGoOfIt)
     EXPECT_TRUE(waitUntil([] { return !ownThreads().contains("korvi.video"); }));
 }
 
-// A player's thread that cannot stop at once, here opening a file that somebody holds a lease on, does not hold up the
-// main thread when its file leaves the scenes.
+// A player's thread that cannot stop at once, here opening a file as slow as a stuck disk, does not hold up the main
+// thread when its file leaves the scenes.
 TEST(VideoPlayers, LetGoOfAPlayerWithoutWaitingForItsThread)
 {
     const QString path = AppPaths::overlays() + "/held.mp4";
     writeFileAtomically(path, "not a video");
-    const int held = open(QFile::encodeName(path).constData(), O_RDWR);
-    ASSERT_GE(held, 0);
-    // Every other open waits until the lease is given up. The signal that asks for it is one that nobody minds.
-    ASSERT_EQ(fcntl(held, F_SETSIG, SIGURG), 0);
-    ASSERT_EQ(fcntl(held, F_SETLEASE, F_WRLCK), 0);
+    FileLease lease(path);
+    ASSERT_TRUE(lease.isHeld());
     const auto isStuckOpening = [] {
         for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             const QString folder = "/proc/self/task/" + task;
@@ -86,21 +83,10 @@ TEST(VideoPlayers, LetGoOfAPlayerWithoutWaitingForItsThread)
     players.sync({"held.mp4"});
     ASSERT_TRUE(waitUntil(isStuckOpening));
 
-    // Should the main thread wait after all, this lets it go on, a while later.
-    std::atomic<bool> gaveUp = false;
-    const auto giveUp = [&] { fcntl(held, F_SETLEASE, F_UNLCK); };
-    const std::jthread waiting([&](const std::stop_token& stop) {
-        std::mutex mutex;
-        std::unique_lock lock(mutex);
-        std::condition_variable_any().wait_for(lock, stop, std::chrono::seconds(20), [] { return false; });
-        gaveUp = !stop.stop_requested();
-        giveUp();
-    });
     players.sync({});
-    EXPECT_FALSE(gaveUp) << "the main thread waited for the player's thread";
+    EXPECT_FALSE(lease.gaveUpByItself()) << "the main thread waited for the player's thread";
     EXPECT_FALSE(players.frame("held.mp4"));
-    giveUp();
-    close(held);
+    lease.giveUp();
 }
 
 class WebPages : public testing::Test {
