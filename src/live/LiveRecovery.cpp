@@ -4,6 +4,7 @@
 #include "base/AppPaths.h"
 #include "base/Files.h"
 #include "base/Json.h"
+#include "base/SerialQueue.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -46,9 +47,17 @@ std::optional<QDateTime> decodeDate(const Json& json)
     return QDateTime::fromMSecsSinceEpoch(referenceMilliseconds + qRound64(*seconds * 1000));
 }
 
-std::optional<Marker> readMarker()
+// The marker is written, and flushed to the disk, on a thread of its own: a scene change must not wait for a busy disk.
+// Ending and resuming a live wait for what is still to be written, so that the marker never outlives its live.
+SerialQueue& markerQueue()
 {
-    const Json json = parseJson(readFile(markerFile()).value_or(QByteArray())).value_or(Json());
+    static SerialQueue queue("korvi.recovery");
+    return queue;
+}
+
+std::optional<Marker> readMarker(const QString& path)
+{
+    const Json json = parseJson(readFile(path).value_or(QByteArray())).value_or(Json());
     const auto sceneID = Uuid::parse(asString(member(json, "sceneID")).value_or(""));
     const auto startedAt = decodeDate(member(json, "startedAt"));
     const Json& restarts = member(json, "restarts");
@@ -64,13 +73,13 @@ std::optional<Marker> readMarker()
     return marker;
 }
 
-void writeMarker(const Marker& marker)
+void writeMarker(const QString& path, const Marker& marker)
 {
     Json restarts = Json::array();
     for (const QDateTime& restart : marker.restarts)
         restarts.push_back(encodeDate(restart));
     const Json json{{"sceneID", marker.sceneID.toString()}, {"startedAt", encodeDate(marker.startedAt)}, {"restarts", restarts}};
-    writeFileAtomically(markerFile(), dumpJson(json));
+    writeFileAtomically(path, dumpJson(json));
 }
 
 // One watcher serves all the lives of this process: each further one would start the program once more.
@@ -87,26 +96,29 @@ void liveStarted(const Uuid& sceneID, const std::optional<Marker>& previous, con
 {
     Marker marker = previous.value_or(Marker{.startedAt = now});
     marker.sceneID = sceneID;
-    writeMarker(marker);
+    markerQueue().sync([&, path = markerFile()] { writeMarker(path, marker); });
     startWatcher();
 }
 
 void sceneChanged(const Uuid& sceneID)
 {
-    if (auto marker = readMarker()) {
-        marker->sceneID = sceneID;
-        writeMarker(*marker);
-    }
+    markerQueue().post([sceneID, path = markerFile()] {
+        if (auto marker = readMarker(path)) {
+            marker->sceneID = sceneID;
+            writeMarker(path, *marker);
+        }
+    });
 }
 
 void liveEnded()
 {
-    QFile::remove(markerFile());
+    markerQueue().sync([path = markerFile()] { QFile::remove(path); });
 }
 
 std::optional<Marker> pendingResume(const QDateTime& now)
 {
-    auto marker = readMarker();
+    markerQueue().sync();
+    auto marker = readMarker(markerFile());
     if (!marker)
         return std::nullopt;
     std::erase_if(marker->restarts, [&](const QDateTime& restart) { return restart.secsTo(now) >= restartWindowSeconds; });

@@ -3,6 +3,7 @@
 #include "base/Files.h"
 #include "base/Json.h"
 #include "live/LiveRecovery.h"
+#include "support/FileLease.h"
 #include "support/Support.h"
 
 #include <csignal>
@@ -27,8 +28,8 @@ TEST(LiveRecovery, TheMarkerFollowsTheLive)
 
     LiveRecovery::liveStarted(first, std::nullopt, start);
     LiveRecovery::sceneChanged(second);
-    EXPECT_EQ(parseJson(*readFile(markerFile())),
-        (Json{{"sceneID", second.toString()}, {"startedAt", 86400}, {"restarts", Json::array()}}));
+    const Json written{{"sceneID", second.toString()}, {"startedAt", 86400}, {"restarts", Json::array()}};
+    EXPECT_TRUE(waitUntil([&] { return parseJson(readFile(markerFile()).value_or("")) == written; }));
     EXPECT_EQ(LiveRecovery::pendingResume(start.addSecs(43199)), (LiveRecovery::Marker{second, start, {start.addSecs(43199)}}));
     EXPECT_FALSE(LiveRecovery::pendingResume(start.addSecs(43200)));
     EXPECT_FALSE(QFile::exists(markerFile()));
@@ -36,6 +37,21 @@ TEST(LiveRecovery, TheMarkerFollowsTheLive)
     writeFileAtomically(markerFile(), R"({"sceneID":")" + first.toString().toUtf8() + R"(","startedAt":86400})");
     EXPECT_FALSE(LiveRecovery::pendingResume(start));
     EXPECT_TRUE(QFile::exists(markerFile()));
+    LiveRecovery::liveEnded();
+    EXPECT_FALSE(QFile::exists(markerFile()));
+}
+
+TEST(LiveRecovery, ASceneChangeDoesNotWaitForABusyDisk)
+{
+    const Uuid second = Uuid::create();
+    LiveRecovery::liveStarted(Uuid::create(), std::nullopt, start);
+    FileLease lease(markerFile());
+    ASSERT_TRUE(lease.isHeld());
+    LiveRecovery::sceneChanged(second);
+    EXPECT_FALSE(lease.gaveUpByItself()) << "the scene change waited for the disk";
+
+    lease.giveUp();
+    EXPECT_EQ(LiveRecovery::pendingResume(start)->sceneID, second);
     LiveRecovery::liveEnded();
     EXPECT_FALSE(QFile::exists(markerFile()));
 }
