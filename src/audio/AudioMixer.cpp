@@ -7,6 +7,7 @@
 #include "audio/VoiceEffects.h"
 #include "base/SerialQueue.h"
 #include "platform/devices/AudioPlayback.h"
+#include "platform/threads/ThreadPriority.h"
 
 namespace vellmore {
 namespace {
@@ -203,6 +204,7 @@ void AudioMixer::start()
         return;
     m_bus->clock = std::jthread([this](const std::stop_token& stop) {
         nameThisThread("korvi.mixer");
+        threads::raisePriority(threads::Started::ordinary);
         for (HostTime time = hostTime() - latency; !stop.stop_requested(); time += blockTicks) {
             const HostTime wait = time + latency - hostTime();
             if (wait < -longestCatchUp)

@@ -1,6 +1,7 @@
 #include "engine/RenderLoop.h"
 
 #include "base/SerialQueue.h"
+#include "platform/threads/ThreadPriority.h"
 
 #include <cmath>
 
@@ -63,6 +64,7 @@ RenderStatistics RenderLoop::takeStatistics()
 void RenderLoop::run(std::stop_token stop)
 {
     nameThisThread("korvi.render");
+    threads::raisePriority(threads::Started::ordinary);
     std::unique_lock lock(m_lock);
     m_lastStart = 0; // a pause between two runs is no stall
     for (double due = hostSeconds();;) {

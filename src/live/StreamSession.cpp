@@ -2,6 +2,7 @@
 
 #include "base/SerialQueue.h"
 #include "base/Text.h"
+#include "platform/threads/ThreadPriority.h"
 
 #include <algorithm>
 #include <atomic>
@@ -66,6 +67,7 @@ public:
         m_running = true;
         std::thread([self = shared_from_this()] {
             nameThisThread("korvi.stream");
+            threads::raisePriority(threads::Started::raised); // the encoders' threads, and the one that feeds them
             self->run();
             const std::lock_guard lock(self->m_mutex);
             self->m_running = false;

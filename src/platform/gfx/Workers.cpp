@@ -1,5 +1,7 @@
 #include "platform/gfx/Workers.h"
 
+#include "platform/threads/ThreadPriority.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -70,6 +72,7 @@ private:
     void serve(const std::stop_token& stop)
     {
         pthread_setname_np(pthread_self(), "korvi.raster");
+        threads::raisePriority(threads::Started::ordinary); // the program waits for them
         std::unique_lock guard(m_lock);
         while (m_offered.wait(guard, stop, [this] { return m_job && m_job->next < m_job->count; })) {
             const std::shared_ptr<Job> job = m_job;

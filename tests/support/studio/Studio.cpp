@@ -58,10 +58,11 @@ void Studio::addDestination(AppSettings& settings, Platform platform, CanvasForm
     EXPECT_EQ(Keychain::setStreamKey(rawValue(platform), platform), std::nullopt);
 }
 
-Studio::Studio(const AppSettings& settings, const QMap<QString, QString>& environment)
+Studio::Studio(const AppSettings& settings, const QMap<QString, QString>& environment, const QStringList& launcher)
 {
     EXPECT_TRUE(SettingsStore::save(settings));
-    m_process = std::make_unique<ChildProcess>(program(), QStringList(), environment);
+    const QStringList command = launcher + QStringList{program()};
+    m_process = std::make_unique<ChildProcess>(command.first(), command.mid(1), environment);
     EXPECT_TRUE(waitUntil([this] { return state().is_object() || !m_process->isRunning(); }, 60));
     EXPECT_TRUE(m_process->isRunning()) << m_process->errors().toStdString();
 }

@@ -18,8 +18,10 @@ public:
     // Enables a destination on `server`; its stream key, put in the keyring, is the platform's raw value.
     static void addDestination(AppSettings& settings, Platform platform, CanvasFormat format, const QString& server);
 
-    // Stores the settings, launches the program, and waits until it answers.
-    explicit Studio(const AppSettings& settings, const QMap<QString, QString>& environment = {});
+    // Stores the settings, launches the program, and waits until it answers. A `launcher`, such as setpriv and its options,
+    // runs the program in its place.
+    explicit Studio(
+        const AppSettings& settings, const QMap<QString, QString>& environment = {}, const QStringList& launcher = {});
     // Also ends a program that the recovery watcher launched in place of the first.
     ~Studio();
 

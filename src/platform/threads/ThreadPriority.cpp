@@ -1,0 +1,53 @@
+#include "platform/threads/ThreadPriority.h"
+
+#include "base/Log.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace vellmore::threads {
+namespace {
+
+constexpr int wantedNice = -10;
+
+// Without CAP_SYS_NICE a thread may go down to 20 minus RLIMIT_NICE.
+int lowestAllowedNice()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NICE, &limit) != 0)
+        return 20;
+    return 20 - int(std::min<rlim_t>(limit.rlim_cur, 40));
+}
+
+void reportShortfall(int nice)
+{
+    static std::atomic_flag told;
+    if (!told.test_and_set())
+        appendLog("timing-debug.log",
+            QString("the live's threads run at nice %1 rather than %2: this user may go no lower").arg(nice).arg(wantedNice));
+}
+
+} // namespace
+
+void raisePriority(Started started)
+{
+    const pid_t thread = gettid();
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, thread);
+    if (errno == 0 && current > wantedNice && setpriority(PRIO_PROCESS, thread, wantedNice) != 0) {
+        const int allowed = std::max(wantedNice, lowestAllowedNice());
+        const bool raised = allowed < current && setpriority(PRIO_PROCESS, thread, allowed) == 0;
+        reportShortfall(raised ? allowed : current);
+    }
+    if (started == Started::ordinary) {
+        // Keeps the nice value that was just set.
+        const sched_param parameters{};
+        sched_setscheduler(0, SCHED_OTHER | SCHED_RESET_ON_FORK, &parameters);
+    }
+}
+
+} // namespace vellmore::threads

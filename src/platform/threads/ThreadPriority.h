@@ -1,0 +1,15 @@
+// The scheduling priority of the threads that a live cannot wait for. Any thread.
+#pragma once
+
+namespace vellmore::threads {
+
+// What the threads that the caller starts afterwards get: those of an encoder that it opens keep the raised priority;
+// queues and helpers that it merely happens to start first must not.
+enum class Started { ordinary, raised };
+
+// Puts the calling thread ahead of ordinary programs: a nice value of -10, or as near to it as the process may go (root,
+// CAP_SYS_NICE, or RLIMIT_NICE as limits.conf grants it). Never lowers the thread's priority. When the process may not go
+// all the way, one line of the timing log says so, once.
+void raisePriority(Started started);
+
+} // namespace vellmore::threads
