@@ -3,7 +3,8 @@
 // microphone are unplugged, a replay is saved and PipeWire restarts. That destination is also cut at the start of each
 // round. After each round the process is weighed, in a calm moment during which the narrowed destination must get back to
 // its full rate. The flash is later compared with the beep in what the untouched destination received. SOAK_HOG=1 keeps
-// half the machine's cores busy meanwhile.
+// half the machine's cores busy meanwhile, and SOAK_LAUNCHER is a command that runs the program, such as setpriv taking a
+// right away from it.
 #include "base/AppPaths.h"
 #include "base/Files.h"
 #include "soak/Clapper.h"
@@ -376,7 +377,7 @@ private:
 
 TEST_F(Live, SurvivesWhatGoesWrongAroundIt)
 {
-    Studio studio(settings());
+    Studio studio(settings(), {}, qEnvironmentVariable("SOAK_LAUNCHER").split(' ', Qt::SkipEmptyParts));
     const qint64 pid = studio.process().pid();
     std::printf("round trip to the far destination: %.0f ms\n", roundTripMs(distantServer));
     const double end = hostSeconds() + 60 * minutes;
