@@ -25,9 +25,12 @@ namespace {
 // Costs are counted in multiples of 1080p at 30 frames a second.
 constexpr double referencePixelRate = 1920.0 * 1080 * 30;
 constexpr double softwareHevcCores = 3.3;
-// What x264 takes at that rate: veryfast at a live's 6 Mbit/s, and superfast at a recording's 25.
+// What x264 takes at that rate: veryfast at a live's 6 Mbit/s; superfast a part for the pixels and a part that grows with
+// the bits that each of them gets, for a noisy picture about 0.45 at a replay's 10 Mbit/s at 1080p60 (0.08 bit a pixel)
+// and 1 at a recording's 25 at 1080p30 (0.4).
 constexpr double liveH264Cores = 0.65;
-constexpr double recordingH264Cores = 0.8;
+constexpr double recordingH264Cores = 0.32;
+constexpr double recordingH264CoresPerBit = 1.78;
 // A clip being shared is encoded as fast as the machine lets it.
 constexpr double sharingThreads = 3;
 // Real-time encoders get frame threads for about twice the work that is expected, so that a harder scene or a busy moment does
@@ -52,7 +55,10 @@ double threadsPerReference(const VideoEncoding& encoding)
         return softwareHevcCores * threadHeadroom;
     switch (encoding.purpose) {
     case EncodingPurpose::live: return liveH264Cores * threadHeadroom;
-    case EncodingPurpose::recording: return recordingH264Cores * threadHeadroom;
+    case EncodingPurpose::recording: {
+        const double bitsPerPixel = double(encoding.bitRate) / (loadOf(encoding) * referencePixelRate);
+        return (recordingH264Cores + recordingH264CoresPerBit * bitsPerPixel) * threadHeadroom;
+    }
     case EncodingPurpose::sharing: break;
     }
     return sharingThreads;
