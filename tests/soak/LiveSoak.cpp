@@ -12,6 +12,7 @@
 #include "support/MediaProbe.h"
 #include "support/studio/Studio.h"
 
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QUrl>
 
@@ -143,6 +144,16 @@ double offsetMs(const QString& stream, double end)
         }
     }
     return median(offsets);
+}
+
+// The frames that a destination let go because its encoder had fallen a second behind, as the program last logged them.
+int droppedBeforeEncoding(Platform platform)
+{
+    const QRegularExpression entry(platformName(platform) + R"( \d+kbps drop=(\d+))");
+    const QStringList lines =
+        QString(readFile(AppPaths::support() + "/video-debug.log").value_or("")).split('\n', Qt::SkipEmptyParts);
+    const QRegularExpressionMatch match = entry.match(lines.value(lines.size() - 1));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
 void printLongestGaps(const char* between, const std::vector<PacketInfo>& packets)
@@ -278,9 +289,16 @@ protected:
                     " longest turn %3.0f ms, stall %3.0f ms",
             calms.size() - 1, calm.end, calm.usage.residentMB, calm.usage.threads, calm.usage.descriptors, calm.usage.cpuSeconds,
             machineLoad, timings.mainTurnMs, timings.renderGapMs);
-        if (calms.size() > 1)
+        if (calms.size() > 1) {
+            const Calm& before = calms.end()[-2];
+            // A render loop started anew has a thread of its own.
+            const double queued =
+                calm.usage.renderQueuedSeconds - std::min(before.usage.renderQueuedSeconds, calm.usage.renderQueuedSeconds);
+            std::printf(
+                "; render thread kept from a processor %.0f %% of the time", 100 * queued / std::max(1.0, calm.end - before.end));
             std::printf("; narrowed: encoded at %.0f kbps, %.0f kbps and %.0f i/s received; full again after %.1f s",
                 encoderKbps(m_narrowed), m_narrowed.kbps, m_narrowed.fps, recoveries.empty() ? NAN : recoveries.back());
+        }
         std::printf("\n");
         std::fflush(stdout);
     }
@@ -304,6 +322,8 @@ protected:
     {
         const double mostLost = hog ? mostLostPercentUnderLoad : 0;
         EXPECT_LE(framesLost("on the untouched one", stream), mostLost) << "goal: at most " << mostLost << " %";
+        std::printf("of which its encoder, fallen behind, was not given %d; the others were never drawn\n",
+            droppedBeforeEncoding(Platform::twitch));
         printLongestGaps("pictures", packetsOf(stream));
         printLongestGaps("sound packets", packetsOf(stream, "a:0"));
     }

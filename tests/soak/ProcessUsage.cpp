@@ -7,6 +7,20 @@
 #include <unistd.h>
 
 namespace vellmore::test {
+namespace {
+
+double queuedSeconds(const QString& process, const QByteArray& threadName)
+{
+    for (const QString& task : QDir(process + "/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString folder = process + "/task/" + task;
+        // The second figure, in nanoseconds.
+        if (readFile(folder + "/comm").value_or("").trimmed() == threadName)
+            return readFile(folder + "/schedstat").value_or("").split(' ').value(1).toDouble() / 1e9;
+    }
+    return 0;
+}
+
+} // namespace
 
 ProcessUsage ProcessUsage::of(qint64 pid)
 {
@@ -19,7 +33,8 @@ ProcessUsage ProcessUsage::of(qint64 pid)
     return {.cpuSeconds = (field(userTime) + field(systemTime)) / double(sysconf(_SC_CLK_TCK)),
         .residentMB = field(residentPages) * getpagesize() / (1 << 20),
         .threads = int(field(threadCount)),
-        .descriptors = int(QDir(folder + "/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size())};
+        .descriptors = int(QDir(folder + "/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size()),
+        .renderQueuedSeconds = queuedSeconds(folder, "korvi.render")};
 }
 
 } // namespace vellmore::test

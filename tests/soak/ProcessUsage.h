@@ -10,6 +10,8 @@ struct ProcessUsage {
     double residentMB = 0;
     int threads = 0;
     int descriptors = 0;
+    // How long the render thread has been ready to run with no processor free for it, since it started.
+    double renderQueuedSeconds = 0;
 
     // All zero once the process has gone.
     static ProcessUsage of(qint64 pid);
