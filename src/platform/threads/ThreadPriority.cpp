@@ -44,9 +44,11 @@ void raisePriority(Started started)
         reportShortfall(raised ? allowed : current);
     }
     if (started == Started::ordinary) {
-        // Keeps the nice value that was just set.
-        const sched_param parameters{};
-        sched_setscheduler(0, SCHED_OTHER | SCHED_RESET_ON_FORK, &parameters);
+        // Keeps the policy that the thread has, and the nice value just set.
+        sched_param parameters{};
+        const int policy = sched_getscheduler(0);
+        if (policy >= 0 && sched_getparam(0, &parameters) == 0)
+            sched_setscheduler(0, policy | SCHED_RESET_ON_FORK, &parameters);
     }
 }
 
