@@ -75,9 +75,12 @@ extern "C" int clone(int (*function)(void*), void* stack, int flags, void* argum
 // For ThreadSanitizer: Qt, GLib and the libraries over them are not built for it, and synchronise through futexes that it
 // cannot see. What they do to memory through the calls that it intercepts (allocation, copies, file descriptors) is left
 // out; our own code stays fully checked.
+// A death test forks the test program with its threads running, and a child that records starts threads of its own. The
+// runtime checks nothing more of the forking thread in such a child, and without die_after_fork=0 it kills the child at
+// its first thread instead of letting it run to the death that the test expects.
 extern "C" const char* __tsan_default_options()
 {
-    return "ignore_noninstrumented_modules=1" VELLMORE_SYMBOLIZER;
+    return "ignore_noninstrumented_modules=1 die_after_fork=0" VELLMORE_SYMBOLIZER;
 }
 
 // For ThreadSanitizer: the web engine leaves threads of its own pool unjoined when a page goes.

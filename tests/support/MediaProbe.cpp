@@ -168,7 +168,11 @@ std::vector<double> beepTimes(const QString& path)
 
 testing::AssertionResult flashesMeetBeeps(const QString& path, double tolerance)
 {
-    const double end = std::min(packetsOf(path).back().time, packetsOf(path, "a:0").back().time);
+    const auto video = packetsOf(path), sound = packetsOf(path, "a:0");
+    if (video.empty() || sound.empty())
+        return testing::AssertionFailure() << path << " holds " << video.size() << " video and " << sound.size()
+                                           << " sound packets";
+    const double end = std::min(video.back().time, sound.back().time);
     std::vector<double> flashes = flashTimes(path);
     std::erase_if(flashes, [&](double time) { return time < 0.5 || time > end - 0.5; });
     const std::vector<double> beeps = beepTimes(path);
