@@ -2,6 +2,7 @@
 #include "base/AudioBlock.h"
 #include "base/Files.h"
 #include "base/Json.h"
+#include "base/LeakReports.h"
 #include "base/Log.h"
 #include "base/MainThread.h"
 #include "base/Published.h"
@@ -10,7 +11,12 @@
 #include "base/VideoFrame.h"
 #include "support/Support.h"
 
+#include <QFile>
+
+#include <atomic>
+#include <dlfcn.h>
 #include <future>
+#include <thread>
 
 namespace vellmore::test {
 
@@ -110,6 +116,34 @@ TEST(SerialQueue, IsBoundedAndItsResultsDieWithTheirOwner)
     superseded.renew();
     settle();
     EXPECT_EQ(results, std::vector{1});
+}
+
+// As at quit, when a sound that has just been asked for loads the sound server's plug-ins.
+TEST(LeakReports, KeepingTheLibrariesWaitsForNoThreadThatLoadsOne)
+{
+    std::atomic<bool> kept = false;
+    std::jthread loader([folder = scratchFolder()](const std::stop_token& stop) {
+        // Each time a copy of its own, since a library that is kept once is never mapped again.
+        for (int copy = 0; !stop.stop_requested(); ++copy) {
+            const QString path = QString("%1/loadable-%2.so").arg(folder).arg(copy);
+            QFile::copy(LOADABLE_LIBRARY, path);
+            if (void* library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW))
+                dlclose(library);
+            QFile::remove(path);
+        }
+    });
+    std::thread keeper([&kept] {
+        for (int walk = 0; walk < 300; ++walk)
+            keepLibrariesForLeakReport();
+        kept = true;
+    });
+    if (!waitUntil([&] { return kept.load(); })) {
+        // The two threads hold the loader's locks for good: nothing after this could end, not even the process.
+        ADD_FAILURE() << "the walk over the loaded libraries and a library's loading wait for each other";
+        std::fflush(stdout);
+        std::_Exit(EXIT_FAILURE);
+    }
+    keeper.join();
 }
 
 TEST(Published, NotifiesBindingsOfRealChangesOnly)
