@@ -160,6 +160,14 @@ void BrowserSources::takeNextStep()
     scheduleNextStep();
 }
 
+void BrowserSources::expectPages()
+{
+    // A moment later, so that at launch the window is drawn first.
+    constexpr double patience = 2;
+    if (!WebPage::isEngineRunning() && !m_engineStart.isActive())
+        m_engineStart = m_scheduler.after(patience, [] { WebPage::startEngine(); });
+}
+
 void BrowserSources::scheduleNextStep()
 {
     const bool isMissingOne = std::ranges::any_of(m_wanted, [&](const Wanted& wanted) { return !m_pages.contains(wanted.id); });

@@ -44,6 +44,9 @@ public:
 
     // Keeps one page for each of these elements. A page that is no longer asked for shows nothing from now on.
     void sync(const std::vector<Request>& requests);
+    // A page may soon be asked for, by a change to a scene that holds one: the browser engine, the dearest part of the
+    // first page, starts a moment later in a turn of its own rather than in the middle of that change.
+    void expectPages();
     // The same frame until the page changes. Null while the page cannot be reached.
     Frame image(const Uuid& id) const;
 
@@ -65,6 +68,7 @@ private:
     std::vector<Wanted> m_wanted;
     std::map<Uuid, std::unique_ptr<Page>> m_pages;
     std::vector<std::unique_ptr<Page>> m_leaving; // silent, and ended at the next steps
+    Timer m_engineStart;
     Timer m_nextStep;
 };
 

@@ -2,6 +2,7 @@
 #include "capture/CameraCapture.h"
 #include "capture/ScreenCaptures.h"
 #include "capture/SyncCalibrator.h"
+#include "platform/web/WebPage.h"
 #include "support/EngineFixture.h"
 #include "support/EngineInternals.h"
 #include "support/Pictures.h"
@@ -190,6 +191,24 @@ TEST_F(EngineSources, ScreenCapturesFollowTheScene)
 
     editLiveFormat([](SceneFormat& content) { content.layout = SceneLayout::camera; });
     EXPECT_FALSE(EngineInternals::screens(*engine).frame(display));
+}
+
+// The browser engine takes long to start: a scene of the live tab that holds a page, which a hot key may put on air at any
+// moment, starts it a moment after it appears, whereas a page in another tab costs nothing until that tab is chosen.
+TEST_F(EngineSources, TheBrowserEngineStartsAheadOfAPageThatAHotKeyMayPutOnAir)
+{
+    const auto withPage = [](SceneFormat& content) { content.browsers = {BrowserItem{.url = "http://127.0.0.1:9/"}}; };
+    startWithTwoTabs([&](AppSettings& record) { withPage(record.scenes[1][record.previewFormat]); });
+    clock.advance(5);
+    EXPECT_FALSE(WebPage::isEngineRunning());
+
+    engine->updateSettings([&](AppSettings& record) {
+        record.scenes.push_back({.group = "talk"});
+        withPage(record.scenes.back()[record.previewFormat]);
+    });
+    EXPECT_FALSE(WebPage::isEngineRunning()) << "not in the middle of the change";
+    clock.advance(2.1);
+    EXPECT_TRUE(WebPage::isEngineRunning());
 }
 
 TEST_F(EngineSources, TheClapMeasurementCountsDownThenSetsTheOffsetOrLeavesIt)
