@@ -139,6 +139,13 @@ TEST(Studio, ComesBackOnAirAfterBeingKilledAndNeverLacksASoundTrack)
     studio.perform("live");
     ASSERT_TRUE(waitUntil([&] { return server.recordedSeconds("custom") > 3; }, 60));
     studio.perform("scene/2");
+    // The scene on air is written down on a thread of its own, a moment after the change; a kill before that would bring
+    // back the one before.
+    ASSERT_TRUE(waitUntil([&] {
+        return readFile(AppPaths::support() + "/live-session.json")
+            .value_or("")
+            .contains(settings.scenes[1].id.toString().toUtf8());
+    }));
     studio.process().signal(SIGKILL);
     studio.process().wait();
 
