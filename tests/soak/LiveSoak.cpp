@@ -150,10 +150,13 @@ double offsetMs(const QString& stream, double end)
 int droppedBeforeEncoding(Platform platform)
 {
     const QRegularExpression entry(platformName(platform) + R"( \d+kbps drop=(\d+))");
-    const QStringList lines =
-        QString(readFile(AppPaths::support() + "/video-debug.log").value_or("")).split('\n', Qt::SkipEmptyParts);
-    const QRegularExpressionMatch match = entry.match(lines.value(lines.size() - 1));
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
+    // The last lines may come after the live's end, and name no destination.
+    const QStringList lines = QString(readFile(AppPaths::support() + "/video-debug.log").value_or("")).split('\n');
+    for (const QString& line : lines | std::views::reverse) {
+        if (const QRegularExpressionMatch match = entry.match(line); match.hasMatch())
+            return match.captured(1).toInt();
+    }
+    return -1;
 }
 
 void printLongestGaps(const char* between, const std::vector<PacketInfo>& packets)
