@@ -2,6 +2,7 @@
 // bound to them. Pure: any thread.
 #pragma once
 
+#include "RemoteClients.h"
 #include "model/Enums.h"
 
 #include <array>
@@ -77,7 +78,7 @@ constexpr auto caseNames(StudioAction)
 // The first actions choose the scenes of the live tab by their number.
 inline constexpr int sceneActionCount = static_cast<int>(StudioAction::scene9) + 1;
 // A remote goes live, or ends the live, only once its button has been held this long.
-inline constexpr int liveHoldMilliseconds = 1000;
+inline constexpr int liveHoldMilliseconds = remoteClients::holdMilliseconds;
 
 std::optional<int> sceneNumber(StudioAction action); // 1 to sceneActionCount.
 QString label(StudioAction action);

@@ -27,7 +27,7 @@ struct RemoteStatus {
 
 class RemoteAPI {
 public:
-    static constexpr quint16 port = 47800;
+    static constexpr quint16 port = remoteClients::port;
     static constexpr quint16 phonePort = 47801;
 
     struct Studio {

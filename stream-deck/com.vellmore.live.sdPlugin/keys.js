@@ -4,7 +4,7 @@
 const manifest = require("./manifest.json");
 
 // A key that goes live or ends the live acts only once it has been held this long.
-const HOLD_MS = 1000;
+const HOLD_MS = require("./studio.json").holdMilliseconds;
 const IDLE = "#1c1c1b", GREEN = "#1d8f68", RED = "#e24b4a";
 
 // `look` gives [title, colour], or nothing when the key has no use at present.

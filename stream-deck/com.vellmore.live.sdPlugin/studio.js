@@ -7,7 +7,7 @@ const http = require("http");
 const os = require("os");
 const path = require("path");
 
-const PORT = 47800;
+const { port: PORT } = require("./studio.json");
 const TIMEOUT_MS = 10000;
 // The studio locks everybody out after ten wrong tokens in a minute.
 const REFUSED_TOKEN_REST_MS = 20000;

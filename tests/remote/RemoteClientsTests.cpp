@@ -9,8 +9,10 @@ using namespace vellmore::test;
 
 namespace {
 
+const QString pluginFolder = "stream-deck/com.vellmore.live.sdPlugin";
+
 /// What the plug-in's modules and manifest say, as the deck's own Node.js reads them.
-Json deckPlugin()
+Json deckPlugin(const QString& folder = sourcePath(pluginFolder))
 {
     const char* script = R"(
         const folder = process.argv[1];
@@ -20,7 +22,7 @@ Json deckPlugin()
         const held = Object.keys(KINDS).filter(name => KINDS[name].mustBeHeld);
         console.log(JSON.stringify({ HOLD_MS, PORT, keys, routes, held }));
     )";
-    return parseJson(run("node", {"-e", script, sourcePath("stream-deck/com.vellmore.live.sdPlugin")})).value_or(Json());
+    return parseJson(run("node", {"-e", script, folder})).value_or(Json());
 }
 
 std::optional<StudioAction> actionAt(const QString& route)
@@ -59,4 +61,19 @@ TEST(DeckPlugin, AsksForTheActionTablesRoutesOnTheStudiosPortAndHoldsLikeTheStud
     EXPECT_EQ(reached, offered);
     EXPECT_EQ(plugin["held"], Json::array({"live"}));
     EXPECT_EQ(asString(plugin["routes"]["live"]), path(StudioAction::toggleLive));
+}
+
+TEST(DeckPlugin, TakesThePortAndTheHoldFromTheFileThatTheStudioIsBuiltFrom)
+{
+    // The folder alone, as the deck application unpacks it, with other figures in its shared file.
+    const QString copy = scratchFolder() + "/plugin";
+    run("cp", {"-r", sourcePath(pluginFolder), copy});
+    QFile facts(copy + "/studio.json");
+    ASSERT_TRUE(facts.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    facts.write(R"({"port": 1234, "holdMilliseconds": 2500})");
+    facts.close();
+
+    const Json plugin = deckPlugin(copy);
+    EXPECT_EQ(plugin["PORT"], 1234);
+    EXPECT_EQ(plugin["HOLD_MS"], 2500);
 }

@@ -2,11 +2,12 @@
 
 #include "base/Text.h"
 #include "engine/StudioEngine.h"
+#include "model/StudioAction.h"
 
 namespace vellmore::ui {
 namespace {
 
-constexpr double holdSeconds = 1;
+constexpr double holdSeconds = liveHoldMilliseconds / 1000.0;
 constexpr double holdTickSeconds = 1.0 / 30;
 constexpr double warningHoldsSeconds = 10;
 constexpr double problemSeconds = 6;
