@@ -164,8 +164,13 @@ void BrowserSources::expectPages()
 {
     // A moment later, so that at launch the window is drawn first.
     constexpr double patience = 2;
-    if (!WebPage::isEngineRunning() && !m_engineStart.isActive())
+    if (!hasEngine())
         m_engineStart = m_scheduler.after(patience, [] { WebPage::startEngine(); });
+}
+
+bool BrowserSources::hasEngine() const
+{
+    return WebPage::isEngineRunning() || m_engineStart.isActive();
 }
 
 void BrowserSources::scheduleNextStep()

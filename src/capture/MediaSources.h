@@ -47,6 +47,8 @@ public:
     // A page may soon be asked for, by a change to a scene that holds one: the browser engine, the dearest part of the
     // first page, starts a moment later in a turn of its own rather than in the middle of that change.
     void expectPages();
+    // Whether the browser engine runs, or will start without a page to ask for it.
+    bool hasEngine() const;
     // The same frame until the page changes. Null while the page cannot be reached.
     Frame image(const Uuid& id) const;
 

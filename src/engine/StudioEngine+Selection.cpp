@@ -90,8 +90,9 @@ void StudioEngine::syncMedia()
     const RunningMedia media = runningMedia({liveScene(), editingScene()}, settings());
     videos->sync(media.videos);
     browsers->sync(media.pages);
-    // The hot keys, the phone and the deck choose among the live tab's scenes, on air and at any moment.
-    if (media.pages.empty() && !runningMedia(scenesIn(liveScene().group), settings()).pages.empty())
+    // The hot keys, the phone and the deck choose among the live tab's scenes, on air and at any moment. Once the engine
+    // runs, a scene edit costs no look at the others.
+    if (!browsers->hasEngine() && !runningMedia(scenesIn(liveScene().group), settings()).pages.empty())
         browsers->expectPages();
 }
 
