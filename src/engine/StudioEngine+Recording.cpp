@@ -7,6 +7,7 @@
 #include "capture/CameraCapture.h"
 #include "platform/desktop/SystemSound.h"
 #include "platform/desktop/Workspace.h"
+#include "platform/threads/ThreadPriority.h"
 #include "recording/ClipsFolder.h"
 #include "recording/Recorder.h"
 #include "recording/ReplayBuffer.h"
@@ -232,7 +233,7 @@ void StudioEngine::exportClip(const QString& source, const QString& clip)
         desktop::revealFile(clip);
     });
     m_clipQueue.post([=, stop = m_clipStop.get_token()] {
-        media::yieldToRealTimeWork();
+        threads::lowerPriority();
         const bool exported = TikTokClip::exportClip(source, clip, signature, stop);
         QFile::remove(source);
         onExported(exported);

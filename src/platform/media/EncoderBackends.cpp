@@ -16,7 +16,6 @@ extern "C" {
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <sys/resource.h>
 #include <vector>
 
 namespace vellmore::media {
@@ -264,12 +263,6 @@ bool canEncodeHevcLive(double pixelsPerSecond)
     getloadavg(&busyCores, 1);
     return avcodec_find_encoder_by_name(encoderName(VideoCodec::hevc, EncoderBackend::software))
         && softwareHevcFits(pixelsPerSecond, QThread::idealThreadCount() - busyCores);
-}
-
-void yieldToRealTimeWork()
-{
-    constexpr int niceness = 10;
-    setpriority(PRIO_PROCESS, 0, niceness); // on Linux this is the thread's own, and new threads inherit it
 }
 
 void probeEncoders()

@@ -46,7 +46,4 @@ bool softwareHevcFits(double pixelsPerSecond, double idleCores);
 // Tries the hardware encoders now, so that the first output does not wait for it. May take a second.
 void probeEncoders();
 
-// From now on the calling thread, and the encoders that it opens, give way to the live and the recording.
-void yieldToRealTimeWork();
-
 } // namespace vellmore::media

@@ -52,4 +52,10 @@ void raisePriority(Started started)
     }
 }
 
+void lowerPriority()
+{
+    constexpr int niceness = 10;
+    setpriority(PRIO_PROCESS, gettid(), niceness);
+}
+
 } // namespace vellmore::threads

@@ -1,4 +1,5 @@
-// The scheduling priority of the threads that a live cannot wait for. Any thread.
+// The scheduling priority of the threads that a live cannot wait for, and of the work that must give way to them. Any
+// thread.
 #pragma once
 
 namespace vellmore::threads {
@@ -11,5 +12,8 @@ enum class Started { ordinary, raised };
 // CAP_SYS_NICE, or RLIMIT_NICE as limits.conf grants it). Never lowers the thread's priority. When the process may not go
 // all the way, one line of the timing log says so, once.
 void raisePriority(Started started);
+// From now on the calling thread, and the threads that it starts, such as an encoder's, give way to the live and the
+// recording: a nice value of 10.
+void lowerPriority();
 
 } // namespace vellmore::threads
