@@ -6,6 +6,10 @@
 
 #include <QDir>
 
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
 namespace vellmore::test {
 namespace {
 
@@ -29,6 +33,24 @@ std::multimap<QString, int> threadNiceness(qint64 pid)
     return niceness;
 }
 
+// How near to -10 a thread of a program started from here may go: all the way as root or with CAP_SYS_NICE, else as far
+// as RLIMIT_NICE lets it, which for most users is not at all. Tried on a thread of its own, which then ends.
+int reachableNice()
+{
+    int reached = 0;
+    std::thread([&] {
+        rlimit limit{};
+        const int lowest = getrlimit(RLIMIT_NICE, &limit) == 0 ? 20 - int(std::min<rlim_t>(limit.rlim_cur, 40)) : 20;
+        for (const int nice : {-10, std::max(-10, lowest)}) {
+            if (nice < 0 && setpriority(PRIO_PROCESS, gettid(), nice) == 0) {
+                reached = nice;
+                return;
+            }
+        }
+    }).join();
+    return reached;
+}
+
 int linesSaying(const QString& fileName, const QString& text)
 {
     return int(readFile(AppPaths::support() + '/' + fileName).value_or(QByteArray()).count(text.toUtf8()));
@@ -36,16 +58,18 @@ int linesSaying(const QString& fileName, const QString& text)
 
 } // namespace
 
-// Run as root or with CAP_SYS_NICE, as the suite is: the first case needs the right that the second takes away.
+// As root or with CAP_SYS_NICE, the first case has the right that the second takes away; an ordinary user without a nice
+// limit has it in neither, and the first case then shows that the program goes on, and says so once.
 TEST(Priority, PutsTheLiveAheadOfOtherWorkAsFarAsItMay)
 {
     const TestCamera camera({});
+    const int allowed = reachableNice();
     const struct {
         const char* name;
         QStringList launcher;
         int liveNice;
     } cases[] = {
-        {"allowed", {}, -10},
+        {"allowed", {}, allowed},
         {"refused", {"setpriv", "--bounding-set=-sys_nice", "--inh-caps=-sys_nice", "--"}, 0},
     };
     for (const auto& [name, launcher, liveNice] : cases) {
@@ -68,7 +92,7 @@ TEST(Priority, PutsTheLiveAheadOfOtherWorkAsFarAsItMay)
             }
         }
         EXPECT_EQ(studio.quit(), 0);
-        EXPECT_EQ(linesSaying("timing-debug.log", shortfall), liveNice == 0 ? 1 : 0);
+        EXPECT_EQ(linesSaying("timing-debug.log", shortfall), liveNice == -10 ? 0 : 1);
         QFile::remove(AppPaths::support() + "/timing-debug.log");
     }
 }

@@ -18,6 +18,7 @@ namespace {
 
 constexpr const char* nginxConfiguration = R"(
 load_module /usr/lib/nginx/modules/ngx_rtmp_module.so;
+user root root;
 daemon off; master_process off; pid nginx.pid; error_log stderr warn; events {}
 rtmp { access_log off; server { listen %4:%1; max_message 16M; application live {
     live on; record all; record_path %3; record_unique on; on_publish http://127.0.0.1:%2/auth; notify_method get; } } }
