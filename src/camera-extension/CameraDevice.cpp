@@ -11,12 +11,14 @@
 #include <spa/buffer/meta.h>
 #include <spa/param/video/format-utils.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace vellmore::camera {
 namespace {
 
 constexpr double retryDelay = 1;
+constexpr int mostBuffers = 16;
 
 void say(const char* message)
 {
@@ -42,6 +44,7 @@ struct CameraDevice::Impl {
     int rate = 30;
     bool isStreaming = false;
     double tickInterval = 0;
+    std::uint64_t ticks = 0; // each frame carries the number of its tick, so a skipped one shows as a gap
     std::unique_ptr<LoopbackWriter> loopback;
     std::vector<std::uint8_t> loopbackFrame;
 
@@ -101,7 +104,7 @@ void CameraDevice::Impl::format(pw_stream* handle, const spa_pod& pod)
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(memory.data(), std::uint32_t(memory.size()));
     const spa_pod* wishes[] = {
         static_cast<const spa_pod*>(spa_pod_builder_add_object(&builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers,
-            SPA_PARAM_BUFFERS_buffers, SPA_POD_CHOICE_RANGE_Int(8, 2, 16), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1),
+            SPA_PARAM_BUFFERS_buffers, SPA_POD_CHOICE_RANGE_Int(8, 2, mostBuffers), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1),
             SPA_PARAM_BUFFERS_size, SPA_POD_Int(stride * size.height()), SPA_PARAM_BUFFERS_stride, SPA_POD_Int(stride),
             SPA_PARAM_BUFFERS_dataType, SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr)))),
         static_cast<const spa_pod*>(spa_pod_builder_add_object(&builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta,
@@ -141,8 +144,10 @@ void CameraDevice::Impl::updateTimer()
 
 void CameraDevice::Impl::tick()
 {
-    if (isStreaming && stream && stream->handle())
+    if (isStreaming && stream && stream->handle()) {
+        ++ticks;
         pw_stream_trigger_process(stream->handle());
+    }
     if (loopback) {
         const QSize size = loopback->size();
         draw(loopbackFrame.data(), size.width() * 4, size);
@@ -156,7 +161,14 @@ void CameraDevice::Impl::tick()
 
 void CameraDevice::Impl::process(pw_stream* handle)
 {
-    pw_buffer* buffer = pw_stream_dequeue_buffer(handle);
+    // A buffer that a viewer still reads comes out busy and goes to the back of the line. The next one is taken, or a
+    // viewer that has stopped would cost the others a frame each time its buffer came round.
+    pw_buffer* buffer = nullptr;
+    for (int tries = 0; !buffer && tries < mostBuffers; ++tries) {
+        buffer = pw_stream_dequeue_buffer(handle);
+        if (!buffer && errno != EBUSY)
+            break;
+    }
     if (!buffer)
         return; // all of them are with viewers: this tick is skipped
     spa_data& data = buffer->buffer->datas[0];
@@ -167,8 +179,7 @@ void CameraDevice::Impl::process(pw_stream* handle)
         *data.chunk = {0, std::uint32_t(stride * size.height()), stride, 0};
         if (auto* header = static_cast<spa_meta_header*>(
                 spa_buffer_find_meta_data(buffer->buffer, SPA_META_Header, sizeof(spa_meta_header)))) {
-            static std::uint64_t sequence = 0;
-            *header = {.flags = 0, .offset = 0, .pts = hostTime(), .dts_offset = 0, .seq = ++sequence};
+            *header = {.flags = 0, .offset = 0, .pts = hostTime(), .dts_offset = 0, .seq = ticks};
         }
     }
     pw_stream_queue_buffer(handle, buffer);

@@ -112,9 +112,14 @@ TEST_F(Camera, AFrozenViewerHoldsUpNeitherTheOtherViewerNorTheSender)
     ASSERT_TRUE(seesProgram(lively, {100, 540}, {1800, 540}));
     frozen.signal(SIGSTOP);
     const int sentBefore = studio.sent();
-    // The frozen one holds a buffer now and then, which costs the other a frame or two a second.
+    // The frozen one keeps the buffers it had. However fast a loaded machine lets the camera tick, the lively one gets the
+    // frame of nearly every tick.
     const int start = lively.frameCount();
-    EXPECT_TRUE(waitUntil([&] { return lively.frameCount() > start + 60 && lively.rate() > 25; })) << lively.rate();
+    ASSERT_TRUE(waitUntil([&] { return lively.frameCount() > start + 90; }));
+    const std::vector<long long> ticks = lively.ticks();
+    const long long made = ticks.back() - ticks[std::size_t(start)];
+    const long long got = std::ssize(ticks) - 1 - start;
+    EXPECT_GE(got, made * 97 / 100) << got << " frames of " << made << " ticks";
     EXPECT_TRUE(shows(lively.latest(), 100, 540, red));
     EXPECT_GT(studio.sent(), sentBefore + 30);
     frozen.signal(SIGCONT);

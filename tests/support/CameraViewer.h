@@ -52,6 +52,15 @@ public:
         }
         return found;
     }
+    // The camera's tick that made each frame so far: a gap is a tick whose frame this viewer did not get.
+    std::vector<long long> ticks()
+    {
+        static const QRegularExpression number(R"(chain.*offset: (\d+))");
+        std::vector<long long> found;
+        for (auto match = number.globalMatch(QString::fromUtf8(output())); match.hasNext();)
+            found.push_back(match.next().captured(1).toLongLong());
+        return found;
+    }
     int frameCount() { return int(times().size()); }
     // Over the last `frames` frames; 0 before there are that many.
     double rate(int frames = 30)
