@@ -137,8 +137,8 @@ TEST_F(EngineVirtualMic, InstallingAndUninstallingAskFirstAndWaitForTheRecording
 
 TEST_F(EngineVirtualMic, WarnsOncePerStartWhileTheVerticalStudioRunsWithoutListening)
 {
-    const QString program = scratchFolder() + "/tiktok live studio.exe";
-    ASSERT_TRUE(QFile::copy("/usr/bin/sleep", program));
+    const QString program = copyOfProgram("/usr/bin/sleep", "tiktok live studio.exe");
+    ASSERT_FALSE(program.isEmpty());
     const ChildProcess studio(program, {"600"});
     ASSERT_TRUE(waitUntil([] { return AppNames::isRunning("com.tiktok.livestudio.desktop"); }));
     start();

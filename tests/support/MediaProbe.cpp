@@ -92,9 +92,11 @@ QString decodingErrors(const QString& path)
 
 QImage pictureAt(const QString& path, double seconds)
 {
-    return QImage::fromData(ffmpeg(path,
-        {"-ss", QString::number(seconds), "-frames:v", "1", "-sws_flags", "accurate_rnd+full_chroma_int", "-c:v", "ppm", "-f",
-            "image2pipe", "-"}));
+    // Seeking the input starts decoding at the key frame before `seconds`: seeking the output would decode the whole file
+    // up to there, which gets slower with every poll of a growing recording.
+    return QImage::fromData(run("ffmpeg",
+        {"-nostdin", "-v", "error", "-threads", "2", "-ss", QString::number(seconds), "-i", path, "-frames:v", "1", "-sws_flags",
+            "accurate_rnd+full_chroma_int", "-c:v", "ppm", "-f", "image2pipe", "-"}));
 }
 
 QImage lastPicture(const QString& path)

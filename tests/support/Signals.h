@@ -112,8 +112,8 @@ private:
 inline std::unique_ptr<ChildProcess> playTone(
     const QString& program, int frequency, double amplitude, const QString& sink = "pulsesink")
 {
-    const QString path = scratchFolder() + '/' + program;
-    EXPECT_TRUE(QFile::copy("/usr/bin/gst-launch-1.0", path));
+    const QString path = copyOfProgram("/usr/bin/gst-launch-1.0", program);
+    EXPECT_FALSE(path.isEmpty());
     const QStringList command = QString("audiotestsrc freq=%1 volume=%2 ! audio/x-raw,format=F32LE,rate=48000,channels=2 ! %3")
                                     .arg(frequency)
                                     .arg(amplitude)

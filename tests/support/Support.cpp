@@ -47,6 +47,12 @@ QString scratchFolder()
     return folder.path();
 }
 
+QString copyOfProgram(const QString& original, const QString& name)
+{
+    const QString copy = scratchFolder() + '/' + name;
+    return QProcess::execute("cp", {"--", original, copy}) == 0 ? copy : QString();
+}
+
 void ManualScheduler::advance(double seconds)
 {
     constexpr double roundingSlack = 1e-9;
@@ -93,7 +99,7 @@ ChildProcess::ChildProcess(const QString& program, const QStringList& arguments,
     m_process.setStandardInputFile(QProcess::nullDevice());
     m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process.start(program, arguments);
-    EXPECT_TRUE(m_process.waitForStarted()) << "Cannot start " << program;
+    EXPECT_TRUE(m_process.waitForStarted()) << "Cannot start " << program << ": " << m_process.errorString();
 }
 
 ChildProcess::~ChildProcess()

@@ -42,6 +42,10 @@ void settle();
 QString sourcePath(const QString& name);
 // A new empty folder, removed with the test's home.
 QString scratchFolder();
+// A copy of the program at `original` under another name, for a test that needs a client called `name`. Empty if it
+// failed. The copy is written by a child process: a file that this process held open for writing would be inherited by
+// whatever another thread forks meanwhile, and running the copy would then fail as "text file busy".
+QString copyOfProgram(const QString& original, const QString& name);
 
 class ManualScheduler final : public Scheduler {
 public:
