@@ -244,7 +244,7 @@ Frame Compositor::makeSampleBuffer(const gfx::Picture& picture, CanvasFormat for
     const gfx::Picture canvas = picture.cropped(canvasRect(format)).over({Qt::black, canvasRect(format)});
     // A scene that holds still, such as a title card, is drawn once.
     static gfx::RecentFrames recent;
-    const auto frame = recent.render(canvas.stretchedTo(QRectF(QPointF(), size)), size);
+    const auto frame = recent.render(canvas.stretchedTo(QRectF(QPointF(), size)), size, pts);
     if (frame)
         frame->time = pts;
     return frame;

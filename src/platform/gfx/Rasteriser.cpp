@@ -437,19 +437,23 @@ struct RecentFrames::Rendering {
     QSize size;
     std::vector<LayerRecipe> recipe;
     Frame frame;
+    std::int64_t tick = 0; ///< When it was last asked for.
 };
 
 RecentFrames::RecentFrames() = default;
 RecentFrames::~RecentFrames() = default;
 
-std::shared_ptr<VideoFrame> RecentFrames::render(const Picture& picture, QSize size)
+std::shared_ptr<VideoFrame> RecentFrames::render(const Picture& picture, QSize size, std::int64_t tick)
 {
     std::vector<LayerRecipe> recipe = recipeOf(picture);
     {
         const std::lock_guard guard(m_lock);
+        if (tick != m_tick)
+            m_lastTick = std::exchange(m_tick, tick);
         const auto known = std::ranges::find_if(
             m_renderings, [&](const Rendering& rendering) { return rendering.size == size && rendering.recipe == recipe; });
         if (known != m_renderings.end()) {
+            known->tick = tick;
             std::rotate(m_renderings.begin(), known, std::next(known));
             return m_renderings.front().frame->withSamePixels();
         }
@@ -464,12 +468,20 @@ std::shared_ptr<VideoFrame> RecentFrames::render(const Picture& picture, QSize s
     if (!frame)
         return nullptr;
     // A frame of its own, since the caller may still set the time of the one that it is given.
-    Rendering rendering{size, std::move(recipe), frame->withSamePixels()};
+    Rendering rendering{size, std::move(recipe), frame->withSamePixels(), tick};
     const std::lock_guard guard(m_lock);
+    forgetOlderThanLastTick();
     m_renderings.insert(m_renderings.begin(), std::move(rendering));
     if (m_renderings.size() > keptRenderings)
         m_renderings.pop_back();
     return frame;
+}
+
+// Whatever is still on show was asked for at one of the two: the pictures of a tick come in any order.
+void RecentFrames::forgetOlderThanLastTick()
+{
+    std::erase_if(
+        m_renderings, [this](const Rendering& rendering) { return rendering.tick != m_tick && rendering.tick != m_lastTick; });
 }
 
 Frame halved(const Frame& frame)

@@ -28,13 +28,19 @@ public:
     RecentFrames(const RecentFrames&) = delete;
     RecentFrames& operator=(const RecentFrames&) = delete;
 
-    std::shared_ptr<VideoFrame> render(const Picture& picture, QSize size);
+    /// The pictures drawn for one moment, such as one turn of a render loop, share its `tick`. A frame that was not asked for
+    /// at the last tick nor at this one is let go once a new one is drawn: a picture that moves holds two frames at most.
+    std::shared_ptr<VideoFrame> render(const Picture& picture, QSize size, std::int64_t tick = 0);
 
 private:
     struct Rendering;
 
+    void forgetOlderThanLastTick();
+
     std::mutex m_lock;
     std::vector<Rendering> m_renderings; ///< The most recently used first.
+    std::int64_t m_tick = 0;
+    std::int64_t m_lastTick = 0;
 };
 
 } // namespace vellmore::gfx

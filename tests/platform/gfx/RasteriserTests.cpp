@@ -346,6 +346,33 @@ TEST(RecentFrames, PassesOnAnOpaqueFrameThatFillsThePictureAndDrawsTheRest)
     EXPECT_NE(render(filled, size)->data(), camera->data());
 }
 
+TEST(RecentFrames, KeepsAMovingPictureForOneTickOnly)
+{
+    const QSize size(40, 30);
+    const auto scene = [&] { return Picture(noise({20, 10}, false)).over(Picture(Qt::darkCyan, {{}, size})); };
+    const Picture still = scene();
+    RecentFrames recent;
+    // What it still holds of a frame outlives the caller's copy, along with the work on it.
+    const auto kept = [](const std::shared_ptr<VideoFrame>& frame) {
+        return std::weak_ptr(frame->derived(1, [] { return std::make_shared<int>(1); }));
+    };
+    const std::uint64_t stillSerial = recent.render(still, size, 1)->serial();
+    const auto drawStill = [&](std::int64_t tick) { EXPECT_EQ(recent.render(still, size, tick)->serial(), stillSerial) << tick; };
+    std::vector<std::weak_ptr<const void>> moving;
+    for (std::int64_t tick = 1; tick <= 4; ++tick) {
+        // The still picture comes last in one tick, first in another.
+        if (tick % 2 == 0)
+            drawStill(tick);
+        moving.push_back(kept(recent.render(scene(), size, tick)));
+        if (tick % 2 != 0)
+            drawStill(tick);
+    }
+    EXPECT_TRUE(moving[0].expired());
+    EXPECT_TRUE(moving[1].expired());
+    EXPECT_FALSE(moving[2].expired());
+    EXPECT_FALSE(moving[3].expired());
+}
+
 TEST(RecentFrames, NeverMistakesANewImageForOneThatIsGone)
 {
     RecentFrames recent;
