@@ -1,72 +1,12 @@
 #include "base/VideoFrame.h"
 
+#include "base/BytePool.h"
+
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
-#include <deque>
 
 namespace vellmore {
 namespace {
-
-class BytePool {
-public:
-    std::uint8_t* take(std::size_t size)
-    {
-        trim();
-        {
-            // The most recently returned first: it is the warmest, and lets a surplus grow old.
-            const std::lock_guard lock(m_mutex);
-            const auto found = std::find_if(m_idle.rbegin(), m_idle.rend(), [&](const Idle& idle) { return idle.size == size; });
-            if (found != m_idle.rend()) {
-                std::uint8_t* bytes = found->bytes;
-                m_idleBytes -= size;
-                m_idle.erase(std::next(found).base());
-                return bytes;
-            }
-        }
-        // One spare line, since vector code may read a little past the last pixel.
-        return static_cast<std::uint8_t*>(operator new(size + 64, alignment));
-    }
-
-    void giveBack(std::uint8_t* bytes, std::size_t size)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_idle.push_back({bytes, size, hostTime()});
-        m_idleBytes += size;
-    }
-
-    void trim()
-    {
-        while (std::uint8_t* bytes = takeSurplus())
-            operator delete(bytes, alignment);
-    }
-
-private:
-    static constexpr std::align_val_t alignment{64};
-    static constexpr HostTime longestIdle = 3 * hostTicksPerSecond;
-    static constexpr std::size_t mostIdleBytes = 384 << 20;
-
-    struct Idle {
-        std::uint8_t* bytes;
-        std::size_t size;
-        HostTime since;
-    };
-
-    std::uint8_t* takeSurplus()
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_idle.empty() || (m_idleBytes <= mostIdleBytes && hostTime() - m_idle.front().since < longestIdle))
-            return nullptr;
-        const Idle oldest = m_idle.front();
-        m_idle.pop_front();
-        m_idleBytes -= oldest.size;
-        return oldest.bytes;
-    }
-
-    std::mutex m_mutex;
-    std::deque<Idle> m_idle;
-    std::size_t m_idleBytes = 0;
-};
 
 BytePool& pool()
 {

@@ -13,7 +13,7 @@
 
 namespace vellmore {
 
-// 64-byte aligned, uninitialised memory, reused between requests of one size. What lies unused for a few seconds is freed.
+// 64-byte aligned, uninitialised memory, reused between requests of one size. What lies unused for a second is freed.
 std::shared_ptr<std::uint8_t> pooledBytes(std::size_t size);
 // Frees what has lain unused. Requests do this on their way; call it when they may have ceased.
 void trimPooledBytes();

@@ -1,5 +1,6 @@
 #include "base/AppPaths.h"
 #include "base/AudioBlock.h"
+#include "base/BytePool.h"
 #include "base/Files.h"
 #include "base/Json.h"
 #include "base/LeakReports.h"
@@ -170,6 +171,22 @@ TEST(Pools, ReuseMemoryButNotIdentityOrSound)
     EXPECT_FALSE(VideoFrame::make(0, 10));
     AudioBlock::make(480)->samples()[7] = 1;
     EXPECT_EQ(AudioBlock::make(480)->samples()[7], 0);
+}
+
+TEST(Pools, FreeWhatLiesUnusedForASecond)
+{
+    static HostTime now = 0;
+    BytePool pool([] { return now; });
+    constexpr std::size_t size = 4096;
+    std::uint8_t* bytes = pool.take(size);
+    pool.giveBack(bytes, size);
+    now += hostTicksPerSecond * 9 / 10;
+    pool.trim();
+    EXPECT_EQ(pool.take(size), bytes);
+    pool.giveBack(bytes, size);
+    now += hostTicksPerSecond * 11 / 10;
+    pool.trim();
+    EXPECT_EQ(pool.idleBytes(), 0);
 }
 
 } // namespace vellmore::test
