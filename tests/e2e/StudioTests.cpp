@@ -54,9 +54,21 @@ bool hasMainWindow()
     return ChildProcess("xdotool", {"search", "--onlyvisible", "--name", "^Vellmore Live$"}).wait() == 0;
 }
 
+// Gives the window the keyboard through the window manager, as a click on it would, and waits until the server has given
+// it the focus. xdotool's own --sync waits for the manager's _NET_ACTIVE_WINDOW, which may still name the window of the
+// studio before: the server hands its id out again to the next program. Keys that xdotool sends for a window without the
+// focus go straight to it rather than through the keyboard, and the window manager never sees them.
+void activate(const QString& window)
+{
+    run("xdotool", {"windowactivate", window});
+    EXPECT_TRUE(waitUntil([&] { return run("xdotool", {"getwindowfocus", "-f"}).trimmed() == window; })) << window;
+}
+
+// Alt+F4 from the keyboard, which the window manager answers by asking the window that has the focus to close.
 void closeMainWindow()
 {
-    run("xdotool", {"windowactivate", "--sync", mainWindow(), "key", "alt+F4"});
+    activate(mainWindow());
+    run("xdotool", {"key", "alt+F4"});
 }
 
 } // namespace
@@ -216,7 +228,8 @@ TEST(Studio, InstallsAndFeedsTheVirtualCameraAndOutlivesTheCameraProgram)
     runFor(0.5);
     // The chip of the virtual camera in the full top bar, then its first item: 16:9.
     const auto turnOn = [&] {
-        run("xdotool", {"windowactivate", "--sync", window, "mousemove", "--window", window, "941", "50", "click", "1"});
+        activate(window);
+        run("xdotool", {"mousemove", "--window", window, "941", "50", "click", "1"});
         runFor(0.5);
         run("xdotool", {"key", "Down", "Return"});
     };
