@@ -1,5 +1,6 @@
 // What the open main window costs: its share of a core while the picture runs, and the time that a settings change takes to
-// reach the screen among a hundred scenes. Both are CPU time of the main thread, which does all of the window's work.
+// reach the screen among a hundred scenes, in CPU time of the main thread, which paints; and the share of a core that the
+// whole process adds, since the renderer makes the pictures at the views' sizes.
 #include "common/Figures.h"
 #include "support/EngineFixture.h"
 #include "support/ui/Ui.h"
@@ -15,11 +16,11 @@
 namespace vellmore::test {
 namespace {
 
-double cpuSecondsOf(const std::function<void()>& work)
+double cpuSecondsOf(const std::function<void()>& work, clockid_t clock = CLOCK_THREAD_CPUTIME_ID)
 {
-    const auto now = [] {
+    const auto now = [clock] {
         timespec time{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+        clock_gettime(clock, &time);
         return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
     };
     const double start = now();
@@ -41,12 +42,19 @@ struct Studio final : EngineFixture {
     using EngineFixture::engine;
 };
 
-double shareOfACore()
+struct Shares {
+    double mainThread = 0;
+    double process = 0;
+};
+
+Shares sharesOfACore()
 {
     constexpr int seconds = 5;
     QEventLoop loop;
     QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-    return cpuSecondsOf([&] { loop.exec(); }) / seconds;
+    Shares shares;
+    shares.process = cpuSecondsOf([&] { shares.mainThread = cpuSecondsOf([&] { loop.exec(); }); }, CLOCK_PROCESS_CPUTIME_ID);
+    return {shares.mainThread / seconds, shares.process / seconds};
 }
 
 void openWindow(benchmark::State& state)
@@ -56,9 +64,11 @@ void openWindow(benchmark::State& state)
     window.resize(1920, 1080);
     runFor(1);
     for (auto _ : state) {
-        const double closed = shareOfACore();
+        const Shares closed = sharesOfACore();
         present(window);
-        bench::report("the open window at 30 fps, % of a core added", 100 * (shareOfACore() - closed), 10);
+        const Shares open = sharesOfACore();
+        bench::report("the open window at 30 fps, % of a core added", 100 * (open.mainThread - closed.mainThread), 3);
+        bench::report("the open window at 30 fps, % of a core added to the process", 100 * (open.process - closed.process), 10);
     }
 }
 

@@ -4,11 +4,12 @@
 
 namespace vellmore {
 
-void DisplayLayer::enqueue(Frame frame)
+void DisplayLayer::enqueue(Frame frame, Frame fitted)
 {
+    Pictures pictures{std::move(frame), std::move(fitted)};
     {
         const std::lock_guard lock(m_state->mutex);
-        m_state->waiting.swap(frame);
+        std::swap(m_state->waiting, pictures);
         if (std::exchange(m_state->posted, true))
             return;
     }
@@ -17,11 +18,23 @@ void DisplayLayer::enqueue(Frame frame)
         if (!state)
             return;
         std::unique_lock lock(state->mutex);
-        Frame newest = std::move(state->waiting);
+        Pictures newest = std::move(state->waiting);
         state->posted = false;
         lock.unlock();
         state->shown = std::move(newest);
     });
+}
+
+void DisplayLayer::setViewSize(QSize size)
+{
+    const std::lock_guard lock(m_state->mutex);
+    m_state->viewSize = size;
+}
+
+QSize DisplayLayer::viewSize() const
+{
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->viewSize;
 }
 
 } // namespace vellmore

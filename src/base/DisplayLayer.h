@@ -5,21 +5,38 @@
 #include "base/Published.h"
 #include "base/VideoFrame.h"
 
+#include <QSize>
+
 namespace vellmore {
 
 class DisplayLayer {
 public:
-    // Any thread. Replaces the frame that the main thread has not taken yet.
-    void enqueue(Frame frame);
-    // Main thread; a binding that reads it follows the picture. Null before the first frame.
-    const Frame& frame() const { return m_state->shown(); }
+    // The latest picture, and the same picture made at the size of the view, when the renderer could.
+    struct Pictures {
+        Frame frame;
+        Frame fitted;
+        bool operator==(const Pictures&) const = default;
+    };
+
+    // Any thread. Replaces the pictures that the main thread has not taken yet. `fitted` shows `frame` whole, its aspect
+    // kept, on black, at `viewSize()`; null when there is none.
+    void enqueue(Frame frame, Frame fitted = nullptr);
+    // Main thread; a binding that reads them follows the picture. Null before the first frame.
+    const Frame& frame() const { return m_state->shown().frame; }
+    const Pictures& pictures() const { return m_state->shown(); }
+
+    // Main thread: what the one view that shows the layer paints, in device pixels; empty while none is shown.
+    void setViewSize(QSize size);
+    // Any thread.
+    QSize viewSize() const;
 
 private:
     struct State {
-        std::mutex mutex;
-        Frame waiting;
+        mutable std::mutex mutex;
+        Pictures waiting;
         bool posted = false;
-        Published<Frame> shown;
+        QSize viewSize;
+        Published<Pictures> shown;
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };

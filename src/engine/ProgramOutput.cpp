@@ -5,6 +5,7 @@
 #include "capture/ScreenCaptures.h"
 #include "compositor/Compositor.h"
 #include "live/StreamSession.h"
+#include "platform/gfx/Rasteriser.h"
 #include "recording/Recorder.h"
 #include "recording/ReplayBuffer.h"
 #include "recording/VirtualCamera.h"
@@ -61,15 +62,32 @@ Frame ProgramOutput::renderFrame() const
     const State state = m_engine.shared->snapshot();
     const FrameInputs inputs = latestInputs(state.cameraHidden);
     const HostTime pts = hostTime();
+    Frame program;
     for (const CanvasFormat format : allCases<CanvasFormat>()) {
-        if (isNeeded(format, state))
-            renderFormat(format, state, inputs, pts);
+        if (!isNeeded(format, state))
+            continue;
+        const Frame main = renderFormat(format, state, inputs, pts);
+        if (format == state.previewFormat)
+            program = main;
     }
+    Frame prepared;
     if (state.previewScene) {
-        const gfx::Picture prepared = m_engine.compositor->render(*state.previewScene, state.previewFormat, inputs);
-        if (const Frame frame = Compositor::makeSampleBuffer(prepared, state.previewFormat, pts))
-            m_engine.previewLayer.enqueue(frame);
+        const gfx::Picture picture = m_engine.compositor->render(*state.previewScene, state.previewFormat, inputs);
+        prepared = Compositor::makeSampleBuffer(picture, state.previewFormat, pts);
     }
+
+    // The windows come last, so that no output waits while their pictures are made.
+    if (program) {
+        show(m_engine.programLayer, program);
+        if (!state.previewScene)
+            show(m_engine.previewLayer, program);
+        if (state.fullscreen)
+            show(m_engine.fullscreenLayer, program);
+    }
+    if (!state.fullscreen)
+        m_fittings->erase(&m_engine.fullscreenLayer);
+    if (prepared)
+        show(m_engine.previewLayer, prepared);
     return inputs.camera;
 }
 
@@ -84,14 +102,14 @@ FrameInputs ProgramOutput::latestInputs(bool cameraHidden) const
         .browserImage = [this](const Uuid& id) { return m_engine.browsers->image(id); }};
 }
 
-void ProgramOutput::renderFormat(CanvasFormat format, const State& state, const FrameInputs& inputs, HostTime pts) const
+Frame ProgramOutput::renderFormat(CanvasFormat format, const State& state, const FrameInputs& inputs, HostTime pts) const
 {
     const gfx::Picture plain = m_engine.compositor->renderProgram(format, inputs);
     const gfx::Picture captioned = m_engine.compositor->addCaptions(plain, format);
     Renditions program(captioned, format, pts);
     const Frame main = program.at();
     if (!main)
-        return;
+        return nullptr;
 
     for (const auto& session : state.sessions) {
         if (session->format() == format)
@@ -115,14 +133,19 @@ void ProgramOutput::renderFormat(CanvasFormat format, const State& state, const 
         const bool isPillarboxed = format == CanvasFormat::vertical && m_engine.virtualCamera->usesOBS();
         m_engine.virtualCamera->send(isPillarboxed ? VirtualCamera::pillarbox(main) : main);
     }
+    return main;
+}
 
-    if (format != state.previewFormat)
-        return;
-    m_engine.programLayer.enqueue(main);
-    if (!state.previewScene)
-        m_engine.previewLayer.enqueue(main);
-    if (state.fullscreen)
-        m_engine.fullscreenLayer.enqueue(main);
+void ProgramOutput::show(DisplayLayer& layer, const Frame& frame) const
+{
+    // A view that is hidden costs nothing, and a picture drawn again is not made again: it keeps its serial.
+    const QSize size = layer.viewSize();
+    Fitting& last = (*m_fittings)[&layer];
+    if (size.isEmpty())
+        last = {};
+    else if (!last.fitted || last.serial != frame->serial() || last.fitted->size() != size)
+        last = {frame->serial(), gfx::fitted(frame, size)};
+    layer.enqueue(frame, last.fitted);
 }
 
 } // namespace vellmore

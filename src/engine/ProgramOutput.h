@@ -5,6 +5,8 @@
 #include "compositor/FrameInputs.h"
 #include "engine/StudioEngine.h"
 
+#include <map>
+
 namespace vellmore {
 
 class ProgramOutput {
@@ -22,9 +24,21 @@ private:
     using State = StudioEngine::Shared::State;
 
     FrameInputs latestInputs(bool cameraHidden) const;
-    void renderFormat(CanvasFormat format, const State& state, const FrameInputs& inputs, HostTime pts) const;
+    // Gives the picture that went out, null when none could be made.
+    Frame renderFormat(CanvasFormat format, const State& state, const FrameInputs& inputs, HostTime pts) const;
+    // Hands `frame` to a window, made at the size of the view that shows it, if one does.
+    void show(DisplayLayer& layer, const Frame& frame) const;
+
+    // For each layer, the picture last made at its view's size, and the serial of the frame that it was made from. Render
+    // thread only.
+    struct Fitting {
+        std::uint64_t serial = 0;
+        Frame fitted;
+    };
 
     StudioEngine& m_engine;
+    std::shared_ptr<std::map<const DisplayLayer*, Fitting>> m_fittings =
+        std::make_shared<std::map<const DisplayLayer*, Fitting>>();
 };
 
 } // namespace vellmore

@@ -489,6 +489,20 @@ Frame halved(const Frame& frame)
     return Bitmap(frame).half()->frame();
 }
 
+std::shared_ptr<VideoFrame> fitted(const Frame& frame, QSize size)
+{
+    if (!frame || size.isEmpty())
+        return nullptr;
+    QSize area = frame->size().scaled(size, Qt::KeepAspectRatio);
+    constexpr int rounding = 3;
+    if (size.width() - area.width() <= rounding && size.height() - area.height() <= rounding)
+        area = size;
+    const QPoint corner((size.width() - area.width()) / 2, (size.height() - area.height()) / 2);
+    Picture picture(Qt::black, QRectF(QPointF(), size));
+    picture.add(Picture(frame).stretchedTo(QRectF(corner, area)));
+    return render(picture, size);
+}
+
 std::shared_ptr<VideoFrame> render(const Picture& picture, QSize size)
 {
     if (size.isEmpty())

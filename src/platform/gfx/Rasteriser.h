@@ -16,6 +16,10 @@ std::shared_ptr<VideoFrame> render(const Picture& picture, QSize size);
 /// thread.
 Frame halved(const Frame& frame);
 
+/// The whole of `frame`, its aspect kept, centred on black in a frame of `size`, scaled as the rasteriser scales a layer. A
+/// size that has the frame's shape but for rounding is filled. Null for a null frame or an empty size. Any thread.
+std::shared_ptr<VideoFrame> fitted(const Frame& frame, QSize size);
+
 /// Renders as `render` does, but a picture that shows exactly what one of the last few showed at the same size (the same
 /// bitmaps and colours, placed, clipped, graded and faded alike) gets those pixels again, in a frame of its own. It holds
 /// on to those few frames, but to nothing that they were drawn from. A picture whose top layer is an opaque video frame

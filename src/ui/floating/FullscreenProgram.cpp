@@ -19,7 +19,7 @@ QScreen* screenAwayFrom(const QWidget* mainWindow)
 
 } // namespace
 
-FullscreenProgram::FullscreenProgram(const DisplayLayer& layer, const QWidget* mainWindow, std::function<void()> onClose)
+FullscreenProgram::FullscreenProgram(DisplayLayer& layer, const QWidget* mainWindow, std::function<void()> onClose)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_onClose(std::move(onClose))
 {

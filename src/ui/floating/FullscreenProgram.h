@@ -16,7 +16,7 @@ class FullscreenProgram final : public QWidget {
 public:
     /// `onClose` is the user's request to close: Escape or Ctrl+W while this application has the keyboard, or a double click.
     /// Escape in another application is that application's own.
-    FullscreenProgram(const DisplayLayer& layer, const QWidget* mainWindow, std::function<void()> onClose);
+    FullscreenProgram(DisplayLayer& layer, const QWidget* mainWindow, std::function<void()> onClose);
 
 private:
     void requestClose();

@@ -6,81 +6,87 @@
 
 #include <QPainter>
 
-#include <libyuv/scale_argb.h>
-
 namespace vellmore::ui {
 
 namespace {
 
-void scaleInto(const Frame& source, uchar* pixels, int stride, QSize size)
-{
-    // Bilinear filtering skips pixels beyond a halving, and small lettering would shimmer.
-    if (source->width() > 3 * size.width() && source->height() > 3 * size.height()) {
-        // The rasteriser's halving gives libyuv's pixels, with wider vectors, where libyuv's own vectors cover the row.
-        constexpr int wholeVectors = 8;
-        if (source->width() % wholeVectors == 0 && source->height() % 2 == 0)
-            return scaleInto(gfx::halved(source), pixels, stride, size);
-        const auto half = VideoFrame::make(source->width() / 2, source->height() / 2);
-        scaleInto(source, half->data(), half->stride(), half->size());
-        return scaleInto(half, pixels, stride, size);
-    }
-    libyuv::ARGBScale(source->data(), source->stride(), source->width(), source->height(), pixels, stride, size.width(),
-        size.height(), libyuv::kFilterBilinear);
-}
-
 class VideoWidget final : public QWidget, public Surface, public Measurable {
 public:
-    explicit VideoWidget(const DisplayLayer& layer)
+    explicit VideoWidget(DisplayLayer& layer)
         : m_layer(layer)
     {
         // Spares the panels behind it thirty repaints a second; in return it paints its corners itself.
         setAttribute(Qt::WA_OpaquePaintEvent);
         // A still scene sends its frame again and again, with the same pixels and serial: nothing to scale or paint.
         observe(this, [this] {
-            const Frame& frame = m_layer.frame();
+            const Frame& frame = source();
             if (m_isShown() && frame && frame->serial() != std::exchange(m_arrivedSerial, frame->serial()))
                 update();
         });
+    }
+    ~VideoWidget() override
+    {
+        if (m_isShown())
+            m_layer.setViewSize({});
     }
 
 private:
     Extent contentWidth() const override { return {.grows = true}; }
     Extent contentHeight(int) const override { return {.grows = true}; }
 
-    // Also sent when the window is minimised and restored.
-    void showEvent(QShowEvent*) override { m_isShown = true; }
-    void hideEvent(QHideEvent*) override
+    QSize pixelSize() const { return (QSizeF(size()) * devicePixelRatioF()).toSize(); }
+
+    /// The picture made at the view's size when there is one, else the frame.
+    const Frame& source() const
     {
-        m_isShown = false;
-        m_picture = {};
-        m_arrivedSerial = 0;
+        const DisplayLayer::Pictures& pictures = m_layer.pictures();
+        return pictures.fitted && pictures.fitted->size() == pixelSize() ? pictures.fitted : pictures.frame;
     }
 
-    /// Scales each frame once, however often a handle above it is repainted.
+    void tellSize()
+    {
+        if (m_isShown() && m_layer.viewSize() != pixelSize())
+            m_layer.setViewSize(pixelSize());
+    }
+
+    // Also sent when the window is minimised and restored.
+    void showEvent(QShowEvent*) override
+    {
+        m_isShown = true;
+        tellSize();
+    }
+    void hideEvent(QHideEvent*) override
+    {
+        if (m_isShown())
+            m_layer.setViewSize({});
+        m_isShown = false;
+        m_picture = {};
+        m_shown = nullptr;
+        m_serial = m_arrivedSerial = 0;
+    }
+    void resizeEvent(QResizeEvent*) override { tellSize(); }
+
+    /// Takes each new picture once, however often a handle above it is repainted.
     void refreshPicture()
     {
-        const Frame& frame = m_layer.frame();
-        const QSize pixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
-        const std::uint64_t serial = frame ? frame->serial() : 0;
-        const QSize source = frame ? frame->size() : QSize();
-        if (m_picture.size() != pixels || m_sourceSize != source) {
-            m_picture = QImage(pixels, QImage::Format_RGB32);
-            m_picture.setDevicePixelRatio(devicePixelRatioF());
-            m_picture.fill(Qt::black);
-        } else if (serial == m_serial) {
+        tellSize();
+        const QSize pixels = pixelSize();
+        const Frame& source = this->source();
+        const std::uint64_t serial = source ? source->serial() : 0;
+        if (m_picture.size() == pixels && serial == m_serial)
             return;
-        }
         m_serial = serial;
-        m_sourceSize = source;
-        QSize fitted = source.scaled(pixels, Qt::KeepAspectRatio);
-        if (!frame || fitted.isEmpty())
-            return;
-        // A host that has the picture's shape, but for rounding, gets no band.
-        constexpr int rounding = 3;
-        if (pixels.width() - fitted.width() <= rounding && pixels.height() - fitted.height() <= rounding)
-            fitted = pixels;
-        uchar* corner = m_picture.scanLine((pixels.height() - fitted.height()) / 2) + 4 * ((pixels.width() - fitted.width()) / 2);
-        scaleInto(frame, corner, int(m_picture.bytesPerLine()), fitted);
+        // Right after a resize, and for a layer that no renderer feeds, the frame is scaled here, as the renderer would.
+        m_shown = source;
+        if (source && source->size() != pixels)
+            m_shown = gfx::fitted(source, pixels);
+        if (m_shown) {
+            m_picture = QImage(m_shown->data(), m_shown->width(), m_shown->height(), m_shown->stride(), QImage::Format_RGB32);
+        } else {
+            m_picture = QImage(pixels, QImage::Format_RGB32);
+            m_picture.fill(Qt::black);
+        }
+        m_picture.setDevicePixelRatio(devicePixelRatioF());
     }
 
     Color backdrop() const
@@ -113,17 +119,17 @@ private:
         paintRounded(painter, rect(), radius, Theme::clear, border, borderWidth);
     }
 
-    const DisplayLayer& m_layer;
+    DisplayLayer& m_layer;
     Published<bool> m_isShown = false;
-    QImage m_picture;
-    QSize m_sourceSize;
-    std::uint64_t m_serial = 0; // of the picture scaled
-    std::uint64_t m_arrivedSerial = 0; // of the last frame that asked for a repaint
+    Frame m_shown; // at the view's size
+    QImage m_picture; // its pixels
+    std::uint64_t m_serial = 0; // of the source of the picture shown
+    std::uint64_t m_arrivedSerial = 0; // of the last source that asked for a repaint
 };
 
 } // namespace
 
-View PreviewLayerView(const DisplayLayer& layer)
+View PreviewLayerView(DisplayLayer& layer)
 {
     return new VideoWidget(layer);
 }

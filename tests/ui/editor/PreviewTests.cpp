@@ -66,6 +66,26 @@ TEST_F(Preview, TheProgramFollowsADragAndTheSettingsAreWrittenOnceAtRelease)
     }
 }
 
+TEST_F(Preview, TheRendererMakesThePictureAtTheViewsSizeOnlyForNewPixelsAndFollowsAResize)
+{
+    openScene();
+    addSquare();
+    const auto madeForTheView = [this] {
+        const Frame& fitted = engine->previewLayer.pictures().fitted;
+        const QSize pixels = (QSizeF(picture()->size()) * picture()->devicePixelRatioF()).toSize();
+        return fitted && fitted->size() == pixels && shows(fitted, fitted->width() / 5, fitted->height() / 5, orange)
+            && !shows(fitted, fitted->width() / 2, fitted->height() / 2, orange);
+    };
+    ASSERT_TRUE(waitUntil(madeForTheView));
+    const std::uint64_t serial = engine->previewLayer.pictures().fitted->serial();
+    runFor(0.2);
+    EXPECT_EQ(engine->previewLayer.pictures().fitted->serial(), serial) << "a still scene is not made again";
+    EXPECT_FALSE(engine->programLayer.pictures().fitted) << "the program monitor is hidden outside studio mode";
+
+    resizeWindow({1100, 760});
+    EXPECT_TRUE(waitUntil(madeForTheView));
+}
+
 TEST_F(Preview, AClickSelectsTheTopElementAndChangesNothing)
 {
     openScene([](SceneFormat& content) {

@@ -258,6 +258,30 @@ TEST(Video, ShowsTheWholePictureOnBlack)
     EXPECT_EQ(picture.pixelColor(50, 45), Qt::black);
 }
 
+std::shared_ptr<VideoFrame> filled(QSize size, uint8_t level)
+{
+    const auto frame = VideoFrame::make(size.width(), size.height());
+    std::fill_n(frame->data(), frame->stride() * frame->height(), level);
+    return frame;
+}
+
+TEST(Video, TellsItsSizeAndPaintsThePictureMadeAtIt)
+{
+    DisplayLayer layer;
+    {
+        ViewWindow window([&] { return PreviewLayerView(layer); }, {160, 90});
+        const QSize pixels = (QSizeF(160, 90) * window.devicePixelRatioF()).toSize();
+        EXPECT_EQ(layer.viewSize(), pixels);
+        const auto white = filled({320, 180}, 0xff);
+        layer.enqueue(white, filled(pixels, 0x80));
+        EXPECT_EQ(screenshot(&window, "kit-video-fitted").pixelColor(80, 45).value(), 0x80);
+        // Made for the size before a resize: the view scales the frame itself until the right one comes.
+        layer.enqueue(white, filled(pixels / 2, 0x80));
+        EXPECT_GT(screenshot(&window, "kit-video-fitted").pixelColor(80, 45).value(), 250);
+    }
+    EXPECT_TRUE(layer.viewSize().isEmpty()) << "a view that is gone costs the renderer nothing";
+}
+
 // Counts the paint events of a window's widgets.
 class PaintCounter final : public QObject {
 public:
