@@ -37,4 +37,10 @@ QSize DisplayLayer::viewSize() const
     return m_state->viewSize;
 }
 
+bool DisplayLayer::isWaiting() const
+{
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->posted;
+}
+
 } // namespace vellmore

@@ -29,6 +29,8 @@ public:
     void setViewSize(QSize size);
     // Any thread.
     QSize viewSize() const;
+    // Any thread: whether the main thread has yet to take the pictures enqueued last.
+    bool isWaiting() const;
 
 private:
     struct State {

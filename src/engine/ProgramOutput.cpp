@@ -138,11 +138,14 @@ Frame ProgramOutput::renderFormat(CanvasFormat format, const State& state, const
 
 void ProgramOutput::show(DisplayLayer& layer, const Frame& frame) const
 {
-    // A view that is hidden costs nothing, and a picture drawn again is not made again: it keeps its serial.
+    // A view that is hidden costs nothing, and a picture drawn again is not made again: it keeps its serial. Nor is one
+    // made for a main thread that has not yet taken the one before, which it would only drop.
     const QSize size = layer.viewSize();
     Fitting& last = (*m_fittings)[&layer];
     if (size.isEmpty())
         last = {};
+    else if (layer.isWaiting())
+        return;
     else if (!last.fitted || last.serial != frame->serial() || last.fitted->size() != size)
         last = {frame->serial(), gfx::fitted(frame, size)};
     layer.enqueue(frame, last.fitted);
