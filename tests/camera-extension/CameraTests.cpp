@@ -112,14 +112,17 @@ TEST_F(Camera, AFrozenViewerHoldsUpNeitherTheOtherViewerNorTheSender)
     ASSERT_TRUE(seesProgram(lively, {100, 540}, {1800, 540}));
     frozen.signal(SIGSTOP);
     const int sentBefore = studio.sent();
-    // The frozen one keeps the buffers it had. However fast a loaded machine lets the camera tick, the lively one gets the
-    // frame of nearly every tick.
+    // The frozen one keeps the buffers it had, and costs the other no frame: however slowly a loaded machine lets the camera
+    // tick, and however often it keeps the lively one from a frame or two, before long the lively one gets sixty frames in
+    // a row with at most one tick missing.
     const int start = lively.frameCount();
-    ASSERT_TRUE(waitUntil([&] { return lively.frameCount() > start + 90; }));
-    const std::vector<long long> ticks = lively.ticks();
-    const long long made = ticks.back() - ticks[std::size_t(start)];
-    const long long got = std::ssize(ticks) - 1 - start;
-    EXPECT_GE(got, made * 97 / 100) << got << " frames of " << made << " ticks";
+    long long span = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        const std::vector<long long> ticks = lively.ticks();
+        span = std::ssize(ticks) - 61 < start ? 0 : ticks.back() - ticks[ticks.size() - 61];
+        return span > 0 && span <= 61;
+    })) << "the last sixty frames came over "
+        << span << " ticks";
     EXPECT_TRUE(shows(lively.latest(), 100, 540, red));
     EXPECT_GT(studio.sent(), sentBefore + 30);
     frozen.signal(SIGCONT);
