@@ -170,6 +170,15 @@ public:
             "/usr/libexec/xdg-desktop-portal", QStringList(), QMap<QString, QString>{{"XDG_CURRENT_DESKTOP", "sway"}});
     }
 
+    // What the desktop's programs said, for a test that failed.
+    ~WaylandDesktop()
+    {
+        if (testing::Test::HasFailure()) {
+            std::fprintf(stderr, "sway:\n%s\nportal backend:\n%s\nportal:\n%s\n", m_compositor->errors().data(),
+                m_backend->errors().data(), m_portal->errors().data());
+        }
+    }
+
     void answer(const QByteArray& display) { writeFileAtomically(m_folder + "/answer", display); }
     void paint(const QString& colour) const
     {
@@ -188,6 +197,23 @@ protected:
     WaylandScreens() { qputenv("XDG_SESSION_TYPE", "wayland"); }
     ~WaylandScreens() override { qputenv("XDG_SESSION_TYPE", "x11"); }
 
+    // The compositor sends a picture only when something on the display changes, and PipeWire now and then starts the
+    // portal's side of a new stream a moment before it counts ours in, which then misses that one picture. So the colour
+    // is painted again each second until it shows, though not while the stream is being set up: the portal can lose its
+    // compositor when the display changes while it hands a stream its buffers.
+    testing::AssertionResult comesToShowOnceDrawn(const WaylandDesktop& desktop, const QString& colour, QRgb rgb)
+    {
+        const auto isShown = [&] { return shows(m_captures.frame(m_display), 200, 200, rgb) && m_statuses[m_display].isEmpty(); };
+        if (waitUntil(isShown, 2))
+            return testing::AssertionSuccess();
+        for (int second = 0; second < 28; ++second) {
+            desktop.paint(colour);
+            if (waitUntil(isShown, 1))
+                return testing::AssertionSuccess();
+        }
+        return comesToShow(m_display, rgb);
+    }
+
     const ScreenSource m_display = ScreenSource::display(0);
 };
 
@@ -196,19 +222,18 @@ TEST_F(WaylandScreens, ADisplayIsAskedForOnceWhateverTheScenesAndRatesDo)
     m_captures.sync({m_display}, 30, false);
     ASSERT_TRUE(comesToSay(m_display, "indisponible"));
     const WaylandDesktop desktop;
-    ASSERT_TRUE(comesToShow(m_display, blue));
+    ASSERT_TRUE(waitUntil([&] { return desktop.timesAsked() == 1; }));
+    ASSERT_TRUE(comesToShowOnceDrawn(desktop, "#0000ff", blue));
     EXPECT_EQ(m_captures.frame(m_display)->size(), QSize(640, 360));
 
     m_captures.sync({}, 30, false);
     EXPECT_FALSE(m_captures.frame(m_display));
     desktop.paint("#ff0000");
     m_captures.sync({m_display}, 30, false);
-    EXPECT_TRUE(comesToShow(m_display, red));
+    EXPECT_TRUE(comesToShowOnceDrawn(desktop, "#ff0000", red));
 
     m_captures.sync({m_display}, 60, true);
-    runFor(0.5);
-    desktop.paint("#0000ff");
-    EXPECT_TRUE(comesToShow(m_display, blue));
+    EXPECT_TRUE(comesToShowOnceDrawn(desktop, "#0000ff", blue));
     EXPECT_EQ(desktop.timesAsked(), 1);
 }
 
@@ -225,7 +250,7 @@ TEST_F(WaylandScreens, ARefusalStandsUntilTheSourceIsChosenAgain)
     desktop.answer("HEADLESS-1");
     m_captures.sync({}, 30, false);
     m_captures.sync({m_display}, 30, false);
-    EXPECT_TRUE(comesToShow(m_display, blue));
+    EXPECT_TRUE(comesToShowOnceDrawn(desktop, "#0000ff", blue));
 }
 
 TEST_F(WaylandScreens, AWindowIsNeverReplacedByAWholeDisplay)
