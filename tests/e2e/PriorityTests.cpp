@@ -13,7 +13,8 @@
 namespace vellmore::test {
 namespace {
 
-const QSet<QString> liveThreads{"korvi.render", "korvi.raster", "korvi.mixer", "korvi.stream", "korvi.encode", "korvi.audio"};
+const QSet<QString> liveThreads{
+    "korvi.render", "korvi.raster", "korvi.mixer", "korvi.stream", "korvi.encode", "korvi.audio", "korvi.sound"};
 const QString shortfall = "rather than -10";
 
 // Each thread's name with its nice value.
@@ -63,6 +64,7 @@ int linesSaying(const QString& fileName, const QString& text)
 TEST(Priority, PutsTheLiveAheadOfOtherWorkAsFarAsItMay)
 {
     const TestCamera camera({});
+    const MicrophoneTone tone(440, 0.25);
     const int allowed = reachableNice();
     const struct {
         const char* name;
@@ -76,6 +78,7 @@ TEST(Priority, PutsTheLiveAheadOfOtherWorkAsFarAsItMay)
         SCOPED_TRACE(name);
         const RtmpServer server;
         AppSettings settings = Studio::plainSettings();
+        settings.micSource = "mic";
         Studio::addDestination(settings, Platform::twitch, CanvasFormat::horizontal, server.url());
         Studio studio(settings, {}, launcher);
         Studio::perform("live");

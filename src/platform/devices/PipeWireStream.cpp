@@ -1,6 +1,9 @@
 // Ties streams and links to the life of their owner and of the connection. Under the loop lock.
 #include "platform/devices/PipeWireStream.h"
 
+#include "base/SerialQueue.h"
+#include "platform/threads/ThreadPriority.h"
+
 #include <pipewire/pipewire.h>
 
 #include <mutex>
@@ -32,6 +35,16 @@ Stream::Stream(const std::string& name, const Properties& properties, Callbacks 
         };
         events.process = [](void* data) {
             auto* self = static_cast<Stream*>(data);
+            if (self->m_isRealTime.load(std::memory_order_relaxed)) {
+                // PipeWire's data thread carries the sound between the devices, the mixer and the virtual microphone: a
+                // cycle that it misses is a gap that every reader hears. Raised on its first cycle, once.
+                thread_local const bool raised = [] {
+                    nameThisThread("korvi.sound");
+                    threads::raisePriority(threads::Started::ordinary);
+                    return true;
+                }();
+                (void)raised;
+            }
             if (self->m_callbacks.onProcess)
                 self->m_callbacks.onProcess(self->m_stream);
         };
@@ -66,6 +79,7 @@ bool Stream::connect(Direction direction, uint32_t flags, std::span<const spa_po
     const std::scoped_lock lock(Connection::shared());
     if (m_hasEnded)
         return false;
+    m_isRealTime = (flags & PW_STREAM_FLAG_RT_PROCESS) != 0;
     const int result = pw_stream_connect(m_stream, direction == Direction::input ? PW_DIRECTION_INPUT : PW_DIRECTION_OUTPUT,
         PW_ID_ANY, static_cast<pw_stream_flags>(flags), formats.data(), static_cast<uint32_t>(formats.size()));
     m_hasEnded = m_hasEnded || result < 0;

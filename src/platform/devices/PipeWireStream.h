@@ -4,6 +4,7 @@
 
 #include "platform/devices/PipeWire.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <span>
@@ -57,6 +58,7 @@ private:
     std::unique_ptr<Listener> m_listener;
     pw_stream* m_stream = nullptr;
     bool m_hasEnded = false;
+    std::atomic<bool> m_isRealTime = false; // its cycles run on PipeWire's data thread
 };
 
 /// A link between two ports, which lasts as long as this object and both ports do.
