@@ -317,10 +317,16 @@ HWY_INLINE Pixels lookedUp(Pixels pixels, const uint32_t* table)
     const Pixels middle = hn::ShiftRight<16>(hn::Xor(hn::Xor(hn::Xor(red, green), blue), hn::Xor(largest, smallest)));
     const Pixels low = hn::ShiftRight<16>(smallest);
 
+    // Loaded one by one: on the AMD processor measured, that beat its gather instruction by a tenth of what a keyed
+    // camera costs.
     Pixels even = hn::Zero(Tag());
     Pixels odd = hn::Zero(Tag());
     const auto add = [&](Pixels offset, Pixels weight) HWY_ATTR {
-        const Pixels entry = hn::GatherIndex(Tag(), table, hn::BitCast(IndexTag(), hn::Add(corner, offset)));
+        alignas(64) uint32_t entries[overrun];
+        hn::Store(hn::Add(corner, offset), Tag(), entries);
+        for (int i = 0; i < lanes(); ++i)
+            entries[i] = table[entries[i]];
+        const Pixels entry = hn::Load(Tag(), entries);
         even = hn::Add(even, hn::Mul(evenChannels(entry), weight));
         odd = hn::Add(odd, hn::Mul(oddChannels(entry), weight));
     };
