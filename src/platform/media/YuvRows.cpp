@@ -71,14 +71,33 @@ HWY_INLINE void store(Sums values, uint8_t* out)
     hn::StoreU(hn::DemoteTo(ByteTag(), values), ByteTag(), out);
 }
 
+/// Four vectors of values, which the weights keep between 16 and 240, as bytes in their order. Taking the low half of each
+/// lane twice costs fewer shuffles than narrowing each vector apart.
+HWY_INLINE void storeFour(Sums first, Sums second, Sums third, Sums fourth, uint8_t* out)
+{
+    const hn::Repartition<uint16_t, Tag> halves;
+    const hn::Repartition<uint8_t, Tag> bytes;
+    const auto low = hn::ConcatEven(halves, hn::BitCast(halves, second), hn::BitCast(halves, first));
+    const auto high = hn::ConcatEven(halves, hn::BitCast(halves, fourth), hn::BitCast(halves, third));
+    hn::StoreU(hn::ConcatEven(bytes, hn::BitCast(bytes, high), hn::BitCast(bytes, low)), bytes, out);
+}
+
+HWY_INLINE Sums lumaOf(const uint32_t* pixels)
+{
+    const Pixels p = hn::LoadU(Tag(), pixels);
+    return weighed<weightBits>(blueAndRed(p), greenAndAlpha(p), lumaRed, lumaGreen, lumaBlue, lumaOffset);
+}
+
 void lumaVectors(const uint32_t* pixels, uint8_t* luma, int width)
 {
     const int lanes = static_cast<int>(hn::Lanes(Tag()));
     int x = 0;
-    for (; x + lanes <= width; x += lanes) {
-        const Pixels p = hn::LoadU(Tag(), pixels + x);
-        store(weighed<weightBits>(blueAndRed(p), greenAndAlpha(p), lumaRed, lumaGreen, lumaBlue, lumaOffset), luma + x);
+    for (; x + 4 * lanes <= width; x += 4 * lanes) {
+        const uint32_t* p = pixels + x;
+        storeFour(lumaOf(p), lumaOf(p + lanes), lumaOf(p + 2 * lanes), lumaOf(p + 3 * lanes), luma + x);
     }
+    for (; x + lanes <= width; x += lanes)
+        store(lumaOf(pixels + x), luma + x);
     lumaPixels(pixels + x, luma + x, width - x);
 }
 
@@ -88,19 +107,44 @@ HWY_INLINE Pixels neighboursSummed(Pixels first, Pixels second)
     return hn::Add(hn::ConcatEven(Tag(), second, first), hn::ConcatOdd(Tag(), second, first));
 }
 
+/// The blue and red, and the green and alpha, of `lanes` squares from `x` on, each summed over its four pixels.
+struct Squares {
+    Pixels blueRed, greenAlpha;
+};
+
+HWY_INLINE Squares squaresAt(const uint32_t* upper, const uint32_t* lower, int x, int lanes)
+{
+    const Pixels a = hn::LoadU(Tag(), upper + 2 * x), b = hn::LoadU(Tag(), upper + 2 * x + lanes);
+    const Pixels c = hn::LoadU(Tag(), lower + 2 * x), d = hn::LoadU(Tag(), lower + 2 * x + lanes);
+    // Four channels of 255 fit in a half.
+    return {neighboursSummed(hn::Add(blueAndRed(a), blueAndRed(c)), hn::Add(blueAndRed(b), blueAndRed(d))),
+        neighboursSummed(hn::Add(greenAndAlpha(a), greenAndAlpha(c)), hn::Add(greenAndAlpha(b), greenAndAlpha(d)))};
+}
+
+HWY_INLINE Sums blueOf(const Squares& squares)
+{
+    return weighed<chromaBits>(squares.blueRed, squares.greenAlpha, cbRed, cbGreen, cbBlue, chromaOffset);
+}
+
+HWY_INLINE Sums redOf(const Squares& squares)
+{
+    return weighed<chromaBits>(squares.blueRed, squares.greenAlpha, crRed, crGreen, crBlue, chromaOffset);
+}
+
 void chromaVectors(const uint32_t* upper, const uint32_t* lower, uint8_t* cb, uint8_t* cr, int width)
 {
     const int lanes = static_cast<int>(hn::Lanes(Tag()));
     int x = 0;
+    for (; x + 4 * lanes <= width; x += 4 * lanes) {
+        const Squares s0 = squaresAt(upper, lower, x, lanes), s1 = squaresAt(upper, lower, x + lanes, lanes);
+        const Squares s2 = squaresAt(upper, lower, x + 2 * lanes, lanes), s3 = squaresAt(upper, lower, x + 3 * lanes, lanes);
+        storeFour(blueOf(s0), blueOf(s1), blueOf(s2), blueOf(s3), cb + x);
+        storeFour(redOf(s0), redOf(s1), redOf(s2), redOf(s3), cr + x);
+    }
     for (; x + lanes <= width; x += lanes) {
-        const Pixels a = hn::LoadU(Tag(), upper + 2 * x), b = hn::LoadU(Tag(), upper + 2 * x + lanes);
-        const Pixels c = hn::LoadU(Tag(), lower + 2 * x), d = hn::LoadU(Tag(), lower + 2 * x + lanes);
-        // Four channels of 255 fit in a half.
-        const Pixels blueRed = neighboursSummed(hn::Add(blueAndRed(a), blueAndRed(c)), hn::Add(blueAndRed(b), blueAndRed(d)));
-        const Pixels greenAlpha =
-            neighboursSummed(hn::Add(greenAndAlpha(a), greenAndAlpha(c)), hn::Add(greenAndAlpha(b), greenAndAlpha(d)));
-        store(weighed<chromaBits>(blueRed, greenAlpha, cbRed, cbGreen, cbBlue, chromaOffset), cb + x);
-        store(weighed<chromaBits>(blueRed, greenAlpha, crRed, crGreen, crBlue, chromaOffset), cr + x);
+        const Squares squares = squaresAt(upper, lower, x, lanes);
+        store(blueOf(squares), cb + x);
+        store(redOf(squares), cr + x);
     }
     chromaPixels(upper + 2 * x, lower + 2 * x, cb + x, cr + x, width - x);
 }

@@ -108,15 +108,22 @@ TEST(Encoding, ConvertsToLimitedRangeBT709AlikeOnEveryInstructionSet)
     yuv::chromaPixels(upper.data(), lower.data(), expectedBlue.data(), expectedRed.data(), width / 2);
     for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
         hwy::SetSupportedTargetsForTest(target);
-        for (const int count : {width, width - 1, 3}) {
+        // Lengths that end after a group of vectors, after a single vector and after single pixels.
+        for (const int count : {width, width - 1, width - 24, 3}) {
             std::ranges::fill(luma, 0);
             yuv::lumaRow(upper.data(), luma.data(), count);
             EXPECT_TRUE(std::equal(luma.begin(), luma.begin() + count, expectedLuma.begin()))
                 << hwy::TargetName(target) << " " << count;
         }
-        yuv::chromaRow(upper.data(), lower.data(), blue.data(), red.data(), width / 2);
-        EXPECT_EQ(blue, expectedBlue) << hwy::TargetName(target);
-        EXPECT_EQ(red, expectedRed) << hwy::TargetName(target);
+        for (const int count : {width / 2, width / 2 - 12}) {
+            std::ranges::fill(blue, 0);
+            std::ranges::fill(red, 0);
+            yuv::chromaRow(upper.data(), lower.data(), blue.data(), red.data(), count);
+            EXPECT_TRUE(std::equal(blue.begin(), blue.begin() + count, expectedBlue.begin()))
+                << hwy::TargetName(target) << " " << count;
+            EXPECT_TRUE(std::equal(red.begin(), red.begin() + count, expectedRed.begin()))
+                << hwy::TargetName(target) << " " << count;
+        }
         hwy::SetSupportedTargetsForTest(0);
     }
 }
