@@ -306,7 +306,7 @@ void flatten(std::span<const Step> steps, int y, Span span, uint32_t* pixels)
 
 bool writeAlike(const Step& a, const Step& b);
 
-bool allAlike(const std::vector<Step>& a, const std::vector<Step>& b)
+bool allAlike(std::span<const Step> a, std::span<const Step> b)
 {
     return std::ranges::equal(
         a, b, [](const Step& x, const Step& y) { return x.opacity == y.opacity && x.solid == y.solid && writeAlike(x, y); });
@@ -350,6 +350,20 @@ void shareWork(std::vector<Step>& steps)
                 costly[j]->memo = MemoKey{drawing, slots++};
             costly[i]->memo = costly[j]->memo;
         }
+    }
+}
+
+/// A group faded over the very layers that it holds, as in a fade between two pictures alike, changes nothing when they
+/// hide what lies under them: it is left out.
+void skipFadesOverTheirLikes(std::vector<Step>& steps)
+{
+    for (size_t i = steps.size(); i-- > 1;) {
+        const Step& step = steps[i];
+        const size_t held = step.content.size();
+        const bool fadedOnly = step.group && !step.group->cube && step.group->mask.isEmpty() && step.radius == 0;
+        if (fadedOnly && held <= i && covers(step.content, step.area)
+            && allAlike(step.content, std::span(steps).subspan(i - held, held)))
+            steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(i));
     }
 }
 
@@ -421,6 +435,7 @@ std::shared_ptr<VideoFrame> rasterise(std::vector<Step> steps, QSize size)
         return nullptr;
     const QRect bounds(QPoint(), size);
     frame->opaque = covers(steps, bounds);
+    skipFadesOverTheirLikes(steps);
     shareWork(steps);
 
     const int bandHeight = std::max(1, pixelsPerBand / size.width());

@@ -221,6 +221,26 @@ TEST(Rasteriser, DrawsWhatTwoPicturesShareOnceAndAlike)
     }
 }
 
+TEST(Rasteriser, LeavesOutAFadeBetweenPicturesAlikeWhereNothingShowsThrough)
+{
+    const QRectF canvas(0, 0, 400, 420);
+    const auto scene = [&](const Frame& shown, bool onBlack) {
+        const Picture screen = Picture(shown).stretchedTo({0, 10, 400, 234});
+        const Picture tinted = Picture(QColor(0, 0, 200, 100), {30, 40, 200, 60}).over(screen);
+        return onBlack ? tinted.over({Qt::black, canvas}) : tinted;
+    };
+    // A picture alike drawn from copies of the frames is faded the long way.
+    for (const bool opaque : {true, false}) {
+        const QImage screen = noise({530, 310}, opaque);
+        const Frame shown = videoOf(screen);
+        const Picture still = scene(shown, opaque);
+        const Frame faded = render(scene(shown, opaque).faded(0.4).over(still), {400, 420});
+        const Frame longWay = render(scene(videoOf(screen), opaque).faded(0.4).over(still), {400, 420});
+        EXPECT_TRUE(haveSamePixels(faded, opaque ? render(still, {400, 420}) : longWay)) << opaque;
+        EXPECT_EQ(haveSamePixels(faded, longWay), !opaque) << opaque;
+    }
+}
+
 TEST(Rasteriser, HalvesAVideoFrameInBandsAsInOnePiece)
 {
     // Large enough to be halved by several threads, odd sides included. Even sides are halved by our own row code, which
