@@ -337,14 +337,23 @@ HWY_INLINE Pixels lookedUp(Pixels pixels, const uint32_t* table)
     return joined(even, odd);
 }
 
+// Without being told, the compiler calls the look-up for each vector, and sets up its constants every time.
 HWY_FLATTEN void cubeRow(uint32_t* pixels, const uint32_t* table, int count)
 {
-    transform(pixels, pixels, pixels, count, [=](Pixels a, Pixels) HWY_ATTR { return lookedUp(a, table); });
+    const auto step = [=](Pixels a, Pixels) HWY_ATTR __attribute__((always_inline))
+    {
+        return lookedUp(a, table);
+    };
+    transform(pixels, pixels, pixels, count, step);
 }
 
 HWY_FLATTEN void copyCubeRow(uint32_t* out, const uint32_t* in, const uint32_t* table, int count, uint32_t forcedBits)
 {
-    transform(out, in, in, count, [=](Pixels a, Pixels) HWY_ATTR { return lookedUp(hn::Or(a, splat(forcedBits)), table); });
+    const auto step = [=](Pixels a, Pixels) HWY_ATTR __attribute__((always_inline))
+    {
+        return lookedUp(hn::Or(a, splat(forcedBits)), table);
+    };
+    transform(out, in, in, count, step);
 }
 
 } // namespace HWY_NAMESPACE
