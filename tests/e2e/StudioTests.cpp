@@ -11,6 +11,9 @@
 
 #include <csignal>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace vellmore::test {
 namespace {
 
@@ -176,7 +179,9 @@ TEST(Studio, LeavesADatedBacktraceWhenItDiesOfAFault)
     Studio studio(Studio::plainSettings());
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
     const qint64 pid = studio.process().pid();
-    studio.process().signal(SIGSEGV);
+    // A fault strikes the thread that makes it. Sent to the whole process, the signal would land on whichever thread the
+    // kernel picks, and one waiting in a system call has a stack of three frames: it goes to the main thread.
+    syscall(SYS_tgkill, pid, pid, SIGSEGV);
     EXPECT_EQ(studio.process().wait(), -1); // it still dies of the signal
     const QDir folder(AppPaths::supportFolder("Rapports de plantage"));
     const QFileInfoList reports = folder.entryInfoList({"KorviStudio-*.crash"}, QDir::Files);
