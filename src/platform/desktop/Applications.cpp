@@ -10,7 +10,15 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace vellmore::applications {
 namespace {
@@ -139,29 +147,122 @@ QString launchedAs(qint64 pid)
     return unit.match(QString::fromUtf8(readProcessFile(pid, "cgroup"))).captured(1).replace("\\x2d", "-");
 }
 
-std::vector<qint64> processesOfUser()
+// What tells one process from another that gets its pid later, and from itself before an exec or a new name.
+struct ProcessNames {
+    QByteArray startTime; // In clock ticks after boot.
+    QByteArray name;
+    QByteArray program;
+
+    bool operator==(const ProcessNames&) const = default;
+};
+
+QByteArray readLink(int folder, const QByteArray& path)
 {
-    std::vector<qint64> pids;
-    for (const QString& name : QDir("/proc").entryList({"[1-9]*"}, QDir::Dirs, QDir::Unsorted)) {
-        if (QFileInfo("/proc/" + name).ownerId() == getuid())
-            pids.push_back(name.toLongLong());
-    }
-    std::ranges::sort(pids);
-    return pids;
+    std::array<char, PATH_MAX> target{};
+    const ssize_t size = readlinkat(folder, path.constData(), target.data(), target.size());
+    return size > 0 ? QByteArray(target.data(), size) : QByteArray();
 }
 
-QString applicationOfProcess(qint64 pid)
+std::optional<ProcessNames> namesAt(int folder, const QByteArray& pid)
 {
-    const QStringList names = namesOfProcess(pid);
-    if (names.first().isEmpty()) // Ended, and only waiting for its parent to notice.
+    const int file = openat(folder, (pid + "/stat").constData(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
         return {};
-    if (const KnownApplication* known = knownAmong(names))
+    std::array<char, 1024> text{};
+    const ssize_t size = read(file, text.data(), text.size());
+    close(file);
+    const QByteArray stat = QByteArray::fromRawData(text.data(), qMax<ssize_t>(size, 0));
+    const qsizetype nameStart = stat.indexOf('('), nameEnd = stat.lastIndexOf(')');
+    // The start time is the 22nd field, the 20th after the name.
+    const QList<QByteArray> fields = stat.mid(nameEnd + 2).split(' ');
+    if (nameStart < 0 || nameEnd < nameStart || fields.size() < 20)
+        return {};
+    return ProcessNames{fields[19], stat.mid(nameStart + 1, nameEnd - nameStart - 1), readLink(folder, pid + "/exe")};
+}
+
+double secondsSinceBoot()
+{
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// A desktop moves an application into its unit only once it has started it.
+constexpr double unitSettlesWithin = 5;
+
+struct SeenProcess {
+    ProcessNames names;
+    QString id;
+    bool isSettled = false; // Identified, or looked at when it was old enough to be in its unit.
+};
+
+// What the last scan found of each process, read again only for a process that has changed.
+struct ProcessTable {
+    std::mutex mutex;
+    std::unordered_map<qint64, SeenProcess> processes;
+    std::shared_ptr<const std::vector<DesktopEntry>> entries; // Those that the identifiers come from.
+};
+
+ProcessTable& processTable()
+{
+    static auto* const table = new ProcessTable; // Never destroyed: another thread may scan while the process exits.
+    return *table;
+}
+
+QString applicationOf(qint64 pid, const ProcessNames& names, const QString& ownUnit)
+{
+    if (names.program.isEmpty()) // Ended, and only waiting for its parent to notice.
+        return {};
+    if (const KnownApplication* known =
+            knownAmong({plainName(QString::fromUtf8(names.program)), QString::fromUtf8(names.name).trimmed()}))
         return known->id;
     const QString launched = launchedAs(pid);
-    if (launched.isEmpty() || launched == launchedAs(getpid()))
+    if (launched.isEmpty() || launched == ownUnit)
         return {};
     const auto entry = findEntry(launched);
     return entry && entry->isListed ? idOf(*entry) : QString();
+}
+
+// The identifier of each of the user's processes that belongs to an application, by pid.
+std::vector<std::pair<qint64, QString>> applicationsOfUser()
+{
+    ProcessTable& table = processTable();
+    const std::scoped_lock lock(table.mutex);
+    if (auto entries = desktopEntries(); entries != table.entries) {
+        table.processes.clear();
+        table.entries = std::move(entries);
+    }
+    const QString ownUnit = launchedAs(getpid());
+    const double now = secondsSinceBoot();
+    const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
+
+    std::unordered_map<qint64, SeenProcess> seen;
+    std::vector<std::pair<qint64, QString>> apps;
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir("/proc"), closedir);
+    while (const dirent* item = folder ? readdir(folder.get()) : nullptr) {
+        const QByteArray name(item->d_name);
+        const qint64 pid = name.toLongLong();
+        struct stat status {};
+        if (pid <= 0 || fstatat(dirfd(folder.get()), item->d_name, &status, 0) != 0 || status.st_uid != getuid())
+            continue;
+        const auto names = namesAt(dirfd(folder.get()), name);
+        if (!names)
+            continue;
+        SeenProcess process;
+        if (auto known = table.processes.find(pid); known != table.processes.end() && known->second.names == *names)
+            process = std::move(known->second);
+        if (process.names != *names || !process.isSettled) {
+            process.names = *names;
+            process.id = applicationOf(pid, *names, ownUnit);
+            process.isSettled = !process.id.isEmpty() || now - names->startTime.toDouble() / ticksPerSecond > unitSettlesWithin;
+        }
+        if (!process.id.isEmpty())
+            apps.emplace_back(pid, process.id);
+        seen.emplace(pid, std::move(process));
+    }
+    table.processes = std::move(seen);
+    std::ranges::sort(apps);
+    return apps;
 }
 
 template <typename Predicate>
@@ -267,8 +368,8 @@ std::vector<RunningApp> running()
         for (const DesktopWindow& window : desktop->windows())
             add(window.appID, window.pid);
     }
-    for (const qint64 pid : processesOfUser())
-        add(applicationOfProcess(pid), pid);
+    for (const auto& [pid, id] : applicationsOfUser())
+        add(id, pid);
     std::ranges::sort(
         apps, [](const RunningApp& a, const RunningApp& b) { return a.name.compare(b.name, Qt::CaseInsensitive) < 0; });
     return apps;

@@ -73,5 +73,18 @@ TEST_F(Applications, SeesAProgramRunAndCountsItsHelperAsPartOfIt)
     EXPECT_TRUE(waitUntil([] { return !applications::findRunning("Renoise"); }));
 }
 
+// The list is remembered from one look to the next for as long as a process keeps its names.
+TEST_F(Applications, FollowsAProcessThatBecomesAnotherProgram)
+{
+    const QString program = m_folder + "/renoise", signal = m_folder + "/go";
+    ASSERT_TRUE(QFile::copy("/bin/bash", program));
+    ChildProcess process(program, {"-c", "while [ ! -e \"$0\" ]; do sleep 0.05; done; exec sleep 1000", signal});
+    const auto renoise = [] { return applications::findRunning("Renoise"); };
+    ASSERT_TRUE(waitUntil([&] { return renoise() && renoise()->pid == process.pid(); }));
+    writeFileAtomically(signal, {});
+    EXPECT_TRUE(waitUntil([&] { return !renoise(); }));
+    EXPECT_EQ(QFile::symLinkTarget(QString("/proc/%1/exe").arg(process.pid())), QFileInfo("/bin/sleep").canonicalFilePath());
+}
+
 } // namespace
 } // namespace vellmore::test
