@@ -1,6 +1,8 @@
 // Whether the desktop's own screen sharing (VNC) is on, and who uses it. The studio shares nothing
-// itself: it reads the kernel's table of sockets. Any thread; `state` can take a while on a busy machine.
+// itself: it asks the kernel for the sockets of the sharing port. Any thread.
 #pragma once
+
+#include "platform/net/TcpSockets.h"
 
 #include <QString>
 
@@ -14,8 +16,8 @@ struct State {
 };
 
 State state();
-/// The state that these lines of /proc/net/tcp and tcp6 show.
-State stateOf(const QString& socketTable);
+/// The state that these sockets of the sharing port show.
+State stateOf(const std::vector<net::TcpSocket>& sockets);
 
 /// What a colleague on the same network types into a VNC viewer.
 QString localAddress();

@@ -197,6 +197,9 @@ TEST_F(Remote, ATakenPortIsReportedOnceAndTriedAgainAtTheNextUpdate)
 TEST(RemoteControl, CountsViewersFromOtherMachinesOnly)
 {
     using RemoteControl::State;
+    QTcpServer neighbour;
+    ASSERT_TRUE(neighbour.listen(QHostAddress::Any, 59000));
+    const auto visitor = connectTo(59000);
     EXPECT_EQ(RemoteControl::state(), State());
     addAddress("192.168.1.20");
     QTcpServer sharing;
@@ -206,10 +209,11 @@ TEST(RemoteControl, CountsViewersFromOtherMachinesOnly)
     const auto colleague = connectTo(5900, "192.168.1.20");
     EXPECT_EQ(RemoteControl::state(), (State{true, 1}));
 
-    EXPECT_EQ(RemoteControl::stateOf("0: 00000000000000000000000001000000:170C 00000000000000000000000001000000:C3CA 01\n"
-                                     "1: 0100007F:170C 0100007F:C3CA 01\n2: 00000000:E678 00000000:0000 0A\n"
-                                     "3: 1401A8C0:170C 1F01A8C0:C3CA 01\n4: 1401A8C0:170C 1F01A8C0:C3CB 06\ngarbage"),
+    using net::TcpSocket;
+    const auto from = [](const char* address) { return TcpSocket{TcpSocket::Kind::connected, QHostAddress(address)}; };
+    EXPECT_EQ(RemoteControl::stateOf({from("::1"), from("127.0.0.1"), from("::ffff:127.0.0.1"), from("192.168.1.31")}),
         (State{false, 1}));
+    EXPECT_EQ(RemoteControl::stateOf({TcpSocket{}, from("fe80::1")}), (State{true, 1}));
     EXPECT_EQ(RemoteControl::addressOf("studio.local"), "vnc://studio.local");
     EXPECT_EQ(RemoteControl::addressOf("my.localbox"), "vnc://my.localbox.local");
 }
