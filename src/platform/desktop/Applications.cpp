@@ -11,11 +11,14 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <climits>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -149,35 +152,48 @@ QString launchedAs(qint64 pid)
 
 // What tells one process from another that gets its pid later, and from itself before an exec or a new name.
 struct ProcessNames {
-    QByteArray startTime; // In clock ticks after boot.
+    quint64 startTime = 0; // In clock ticks after boot.
     QByteArray name;
     QByteArray program;
 
     bool operator==(const ProcessNames&) const = default;
 };
 
-QByteArray readLink(int folder, const QByteArray& path)
+// Keeps a name that has not changed rather than making it again: most processes have not changed since the last look.
+void keep(QByteArray& name, std::string_view now)
 {
-    std::array<char, PATH_MAX> target{};
-    const ssize_t size = readlinkat(folder, path.constData(), target.data(), target.size());
-    return size > 0 ? QByteArray(target.data(), size) : QByteArray();
+    if (QByteArrayView(name) != QByteArrayView(now.data(), qsizetype(now.size())))
+        name = QByteArray(now.data(), qsizetype(now.size()));
 }
 
-std::optional<ProcessNames> namesAt(int folder, const QByteArray& pid)
+// Reads them over `names`. False when the process has gone.
+bool readNames(int folder, std::string_view pid, ProcessNames& names)
 {
-    const int file = openat(folder, (pid + "/stat").constData(), O_RDONLY | O_CLOEXEC);
+    std::string path(pid); // Short enough to be made without an allocation.
+    const int file = openat(folder, path.append("/stat").c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0)
-        return {};
+        return false;
     std::array<char, 1024> text{};
     const ssize_t size = read(file, text.data(), text.size());
     close(file);
-    const QByteArray stat = QByteArray::fromRawData(text.data(), qMax<ssize_t>(size, 0));
-    const qsizetype nameStart = stat.indexOf('('), nameEnd = stat.lastIndexOf(')');
+    const std::string_view stat(text.data(), std::size_t(std::max<ssize_t>(size, 0)));
+    const std::size_t nameStart = stat.find('('), nameEnd = stat.rfind(')');
+    if (nameStart == std::string_view::npos || nameEnd == std::string_view::npos || nameEnd < nameStart)
+        return false;
     // The start time is the 22nd field, the 20th after the name.
-    const QList<QByteArray> fields = stat.mid(nameEnd + 2).split(' ');
-    if (nameStart < 0 || nameEnd < nameStart || fields.size() < 20)
-        return {};
-    return ProcessNames{fields[19], stat.mid(nameStart + 1, nameEnd - nameStart - 1), readLink(folder, pid + "/exe")};
+    std::size_t field = nameEnd + 2;
+    for (int skipped = 0; skipped < 19 && field < stat.size(); ++skipped)
+        field = std::min(stat.find(' ', field), stat.size()) + 1;
+    if (field >= stat.size()
+        || std::from_chars(stat.data() + field, stat.data() + stat.size(), names.startTime).ec != std::errc())
+        return false;
+    keep(names.name, stat.substr(nameStart + 1, nameEnd - nameStart - 1));
+
+    std::array<char, PATH_MAX> program{};
+    const ssize_t length =
+        readlinkat(folder, path.replace(pid.size(), path.npos, "/exe").c_str(), program.data(), program.size());
+    keep(names.program, std::string_view(program.data(), std::size_t(std::max<ssize_t>(length, 0))));
+    return true;
 }
 
 double secondsSinceBoot()
@@ -194,6 +210,7 @@ struct SeenProcess {
     ProcessNames names;
     QString id;
     bool isSettled = false; // Identified, or looked at when it was old enough to be in its unit.
+    bool isSeen = false; // At the latest look.
 };
 
 // What the last scan found of each process, read again only for a process that has changed.
@@ -236,31 +253,30 @@ std::vector<std::pair<qint64, QString>> applicationsOfUser()
     const double now = secondsSinceBoot();
     const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
 
-    std::unordered_map<qint64, SeenProcess> seen;
     std::vector<std::pair<qint64, QString>> apps;
     const std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir("/proc"), closedir);
     while (const dirent* item = folder ? readdir(folder.get()) : nullptr) {
-        const QByteArray name(item->d_name);
-        const qint64 pid = name.toLongLong();
+        const std::string_view name(item->d_name);
+        qint64 pid = 0;
         struct stat status {};
-        if (pid <= 0 || fstatat(dirfd(folder.get()), item->d_name, &status, 0) != 0 || status.st_uid != getuid())
+        if (std::from_chars(name.data(), name.data() + name.size(), pid).ec != std::errc() || pid <= 0
+            || fstatat(dirfd(folder.get()), item->d_name, &status, 0) != 0 || status.st_uid != getuid())
             continue;
-        const auto names = namesAt(dirfd(folder.get()), name);
-        if (!names)
+        SeenProcess& process = table.processes[pid];
+        const ProcessNames before = process.names;
+        if (!readNames(dirfd(folder.get()), name, process.names))
             continue;
-        SeenProcess process;
-        if (auto known = table.processes.find(pid); known != table.processes.end() && known->second.names == *names)
-            process = std::move(known->second);
-        if (process.names != *names || !process.isSettled) {
-            process.names = *names;
-            process.id = applicationOf(pid, *names, ownUnit);
-            process.isSettled = !process.id.isEmpty() || now - names->startTime.toDouble() / ticksPerSecond > unitSettlesWithin;
+        if (process.names != before || !process.isSettled) {
+            process.id = applicationOf(pid, process.names, ownUnit);
+            process.isSettled =
+                !process.id.isEmpty() || now - double(process.names.startTime) / ticksPerSecond > unitSettlesWithin;
         }
+        process.isSeen = true;
         if (!process.id.isEmpty())
             apps.emplace_back(pid, process.id);
-        seen.emplace(pid, std::move(process));
     }
-    table.processes = std::move(seen);
+    for (auto entry = table.processes.begin(); entry != table.processes.end();)
+        entry = std::exchange(entry->second.isSeen, false) ? std::next(entry) : table.processes.erase(entry);
     std::ranges::sort(apps);
     return apps;
 }
