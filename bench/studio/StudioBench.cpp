@@ -86,7 +86,7 @@ void idle(benchmark::State& state)
     Studio studio(stillScene());
     runFor(warmUpSeconds);
     for (auto _ : state) {
-        bench::report("idle on a still scene at 30 fps, % of a core", 100 * coresUsedBy(studio.process().pid()), 3.5);
+        bench::report("idle on a still scene at 30 fps, % of a core", 100 * coresUsedBy(studio.process().pid()), 3);
         bench::report("idle on a still scene at 30 fps, resident MB", ProcessUsage::of(studio.process().pid()).residentMB, 150);
     }
 }
