@@ -34,9 +34,26 @@ protected:
         engine->updateSettings([&](AppSettings& record) { edit(record.scenes[0][record.previewFormat]); });
     }
 
-    static bool comesToShow(CameraCapture& capture, QRgb colour)
+    // The engine's clock stands still unless the test moves it, and so do the camera's watchdog and its next try. While
+    // a test waits for a camera, the clock keeps pace with real time, as in the studio: the session manager may refuse a
+    // camera that it has not yet taken in, and only a later try then brings the picture.
+    bool waitWithTheClockRunning(const std::function<bool()>& condition)
     {
-        return waitUntil([&] { return bool(shows(capture.latestFrame(), 9, 9, colour)); });
+        double last = hostSeconds();
+        return waitUntil([&] {
+            const double now = hostSeconds();
+            clock.advance(now - std::exchange(last, now));
+            return condition();
+        });
+    }
+
+    testing::AssertionResult comesToShow(CameraCapture& capture, QRgb colour)
+    {
+        if (waitWithTheClockRunning([&] { return bool(shows(capture.latestFrame(), 9, 9, colour)); }))
+            return testing::AssertionSuccess();
+        const QByteArray log = readFile(AppPaths::support() + "/camera-debug.log").value_or("no camera log");
+        return testing::AssertionFailure() << engine->cameraError().value_or("no camera error").toStdString() << "\n"
+                                           << log.toStdString();
     }
 
     // Two claps far from the real clock, whose picture comes `delay` seconds after their sound.
@@ -77,7 +94,7 @@ TEST_F(EngineSources, TheWebcamFilmsTheUserAndACardPluggedInTakesTheGame)
 
     const TestCamera card({.name = "HD60 S+", .colour = green, .node = "card"});
     EXPECT_TRUE(comesToShow(EngineInternals::camera(*engine, 0), green));
-    EXPECT_TRUE(waitUntil([&] { return !isMissing.value() && !engine->cameraError(); }));
+    EXPECT_TRUE(waitWithTheClockRunning([&] { return !isMissing.value() && !engine->cameraError(); }));
 }
 
 TEST_F(EngineSources, PuttingTheCardFirstMovesTheWebcamToTheInset)
@@ -155,6 +172,7 @@ TEST_F(EngineSources, TheProgramTakesALookAndTheBannerAtOnce)
     const auto grey = [](QRgb pixel) {
         return std::abs(qRed(pixel) - qGreen(pixel)) + std::abs(qGreen(pixel) - qBlue(pixel)) < 12;
     };
+    ASSERT_TRUE(comesToShow(EngineInternals::camera(*engine, 0), orange));
     ASSERT_TRUE(comesToHave(near(orange), true));
 
     const struct {
