@@ -64,6 +64,12 @@ std::optional<CameraDevice> findCamera(const std::optional<QString>& id)
     return exact ? exact : first([&](const CameraDevice& device) { return CameraCapture::sameModel(device.id, *id); });
 }
 
+// The same node of the same server: ids come back after a replug, serials do not.
+bool isSameNode(const CameraDevice& a, const CameraDevice& b)
+{
+    return a.serial == b.serial && a.generation == b.generation;
+}
+
 QString whyNoCamera(const std::optional<QString>& id)
 {
     if (!pipewire::Connection::shared().graph()->connected)
@@ -120,12 +126,9 @@ struct CameraCapture::Session {
     void reconcile()
     {
         const std::optional<CameraDevice> found = findCamera(wantedID);
-        const auto sameNode = [](const CameraDevice& a, const CameraDevice& b) {
-            return a.serial == b.serial && a.generation == b.generation;
-        };
-        if (found && device && sameNode(*found, *device) && (stream || retryTimer.isActive()))
+        if (found && device && isSameNode(*found, *device) && (stream || retryTimer.isActive()))
             return;
-        if (!found || !device || !sameNode(*found, *device)) {
+        if (!found || !device || !isSameNode(*found, *device)) {
             close();
             dropPicture();
             watchdog = {};
@@ -280,6 +283,13 @@ CameraCapture::~CameraCapture() = default;
 void CameraCapture::start(const std::optional<QString>& cameraID, int fps)
 {
     Session& session = *m_session;
+    // Another name for the camera that is open, at the same rate, keeps its stream: a reopen freezes the picture, and a
+    // source that is still agreeing on a format with the stream that leaves may send nothing more.
+    const auto found = session.stream ? findCamera(cameraID) : std::nullopt;
+    if (found && session.device && isSameNode(*found, *session.device) && std::max(fps, 1) == session.fps) {
+        session.wantedID = cameraID;
+        return;
+    }
     session.close();
     session.wantedID = cameraID;
     session.fps = std::max(fps, 1);

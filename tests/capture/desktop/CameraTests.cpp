@@ -1,6 +1,7 @@
 // Cameras on a real PipeWire server, plugged, unplugged and frozen.
 #include "base/AppPaths.h"
 #include "base/Files.h"
+#include "base/Log.h"
 #include "capture/CameraCapture.h"
 #include "support/Pictures.h"
 #include "support/TestCamera.h"
@@ -91,6 +92,22 @@ TEST_F(Camera, ReopensASlowOneWithoutLosingThePicture)
     const Frame before = m_capture.latestFrame();
     EXPECT_TRUE(waitUntil([&] { return m_capture.latestFrame() != before; }));
     EXPECT_TRUE(before && isStillShown());
+}
+
+TEST_F(Camera, KeepsItsStreamWhenTheSameCameraIsAskedForByAnotherName)
+{
+    const QString logFile = AppPaths::support() + "/camera-debug.log";
+    flushLogs();
+    const qsizetype logged = readFile(logFile).value_or("").size();
+    const TestCamera device({});
+    m_capture.start({}, 30);
+    ASSERT_TRUE(comesToShow(orange));
+    m_capture.start("Webcam", 30);
+    m_capture.takeFrameCount();
+    EXPECT_TRUE(waitUntil([&] { return m_capture.takeFrameCount() > 0; }));
+    flushLogs();
+    const QString log = readFile(logFile).value_or("").mid(logged);
+    EXPECT_EQ(log.count("ouverture de"), 1) << log.toStdString();
 }
 
 TEST_F(Camera, AsksADeviceWithManyModesForTheOneThatSuitsEachRate)
