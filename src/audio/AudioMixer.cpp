@@ -204,7 +204,7 @@ void AudioMixer::start()
         return;
     m_bus->clock = std::jthread([this](const std::stop_token& stop) {
         nameThisThread("korvi.mixer");
-        threads::raisePriority(threads::Started::ordinary);
+        threads::raiseToRealTime();
         for (HostTime time = hostTime() - latency; !stop.stop_requested(); time += blockTicks) {
             const HostTime wait = time + latency - hostTime();
             if (wait < -longestCatchUp)

@@ -6,6 +6,7 @@
 
 #include <QDir>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -15,23 +16,31 @@ namespace {
 
 const QSet<QString> liveThreads{
     "korvi.render", "korvi.raster", "korvi.mixer", "korvi.stream", "korvi.encode", "korvi.audio", "korvi.sound"};
+// Those that carry sound from one of PipeWire's cycles to the next.
+const QSet<QString> soundThreads{"korvi.mixer", "korvi.audio", "korvi.sound"};
 const QString shortfall = "rather than -10";
 
-// Each thread's name with its nice value.
-std::multimap<QString, int> threadNiceness(qint64 pid)
+struct Scheduling {
+    int nice = 0;
+    int policy = SCHED_OTHER;
+};
+
+// Each thread's name with its nice value and scheduling policy.
+std::multimap<QString, Scheduling> threadScheduling(qint64 pid)
 {
-    std::multimap<QString, int> niceness;
+    std::multimap<QString, Scheduling> scheduling;
     const QString tasks = QString("/proc/%1/task").arg(pid);
     for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QByteArray stat = readFile(tasks + '/' + task + "/stat").value_or(QByteArray());
         const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
         if (open < 0 || close < open)
             continue; // the thread ended meanwhile
-        // The fields after the name begin with the third; the nice value is the nineteenth.
+        // The fields after the name begin with the third; the nice value is the nineteenth, the policy the forty-first.
         const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        niceness.emplace(QString::fromUtf8(stat.mid(open + 1, close - open - 1)), fields.value(16).toInt());
+        scheduling.emplace(QString::fromUtf8(stat.mid(open + 1, close - open - 1)),
+            Scheduling{.nice = fields.value(16).toInt(), .policy = fields.value(38).toInt()});
     }
-    return niceness;
+    return scheduling;
 }
 
 // How near to -10 a thread of a program started from here may go: all the way as root or with CAP_SYS_NICE, else as far
@@ -48,6 +57,18 @@ int reachableNice()
                 return;
             }
         }
+    }).join();
+    return reached;
+}
+
+// Whether a thread of a program started from here may take the real-time class: as root or with CAP_SYS_NICE, or with an
+// RLIMIT_RTPRIO.
+bool reachesRealTime()
+{
+    bool reached = false;
+    std::thread([&] {
+        const sched_param parameters{.sched_priority = 1};
+        reached = sched_setscheduler(0, SCHED_FIFO, &parameters) == 0;
     }).join();
     return reached;
 }
@@ -70,11 +91,12 @@ TEST(Priority, PutsTheLiveAheadOfOtherWorkAsFarAsItMay)
         const char* name;
         QStringList launcher;
         int liveNice;
+        bool isRealTime;
     } cases[] = {
-        {"allowed", {}, allowed},
-        {"refused", {"setpriv", "--bounding-set=-sys_nice", "--inh-caps=-sys_nice", "--"}, 0},
+        {"allowed", {}, allowed, reachesRealTime()},
+        {"refused", {"setpriv", "--bounding-set=-sys_nice", "--inh-caps=-sys_nice", "--"}, 0, false},
     };
-    for (const auto& [name, launcher, liveNice] : cases) {
+    for (const auto& [name, launcher, liveNice, isRealTime] : cases) {
         SCOPED_TRACE(name);
         const RtmpServer server;
         AppSettings settings = Studio::plainSettings();
@@ -84,15 +106,17 @@ TEST(Priority, PutsTheLiveAheadOfOtherWorkAsFarAsItMay)
         Studio::perform("live");
         Studio::perform("replay");
         ASSERT_TRUE(waitUntil([&] { return server.recordedSeconds("twitch") > 2; }, 60));
-        const std::multimap<QString, int> niceness = threadNiceness(studio.process().pid());
+        const std::multimap<QString, Scheduling> scheduling = threadScheduling(studio.process().pid());
         for (const QString& thread : liveThreads)
-            EXPECT_TRUE(niceness.contains(thread)) << thread.toStdString();
-        for (const auto& [thread, nice] : niceness) {
+            EXPECT_TRUE(scheduling.contains(thread)) << thread.toStdString();
+        for (const auto& [thread, scheduled] : scheduling) {
             if (liveThreads.contains(thread)) {
-                EXPECT_EQ(nice, liveNice) << thread.toStdString();
+                EXPECT_EQ(scheduled.nice, liveNice) << thread.toStdString();
             } else if (thread.startsWith("korvi", Qt::CaseInsensitive)) { // the main thread, the replay's encoder, queues
-                EXPECT_EQ(nice, 0) << thread.toStdString();
+                EXPECT_EQ(scheduled.nice, 0) << thread.toStdString();
             }
+            const bool carriesSound = soundThreads.contains(thread);
+            EXPECT_EQ(scheduled.policy, carriesSound && isRealTime ? SCHED_FIFO : SCHED_OTHER) << thread.toStdString();
         }
         EXPECT_EQ(studio.quit(), 0);
         EXPECT_EQ(linesSaying("timing-debug.log", shortfall), liveNice == -10 ? 0 : 1);

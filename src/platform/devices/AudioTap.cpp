@@ -218,7 +218,7 @@ void AudioTap::Impl::store(const float* samples, uint32_t frames, HostTime endTi
 void AudioTap::Impl::deliver()
 {
     nameThisThread("korvi.audio");
-    threads::raisePriority(threads::Started::ordinary); // a block that comes late misses the bus
+    threads::raiseToRealTime(); // a block that comes late misses the bus
     while (!isStopping) {
         const size_t index = delivered.load(std::memory_order_relaxed);
         if (index == written.load(std::memory_order_acquire)) {

@@ -344,7 +344,8 @@ Connection::Connection()
     m_impl->thread = pw_thread_loop_new("korvi.pipewire", nullptr);
     m_impl->loop = pw_thread_loop_get_loop(m_impl->thread);
     // Without libpipewire's own plug-ins and configuration there is no context: never connected.
-    m_impl->context = pw_context_new(m_impl->loop, pw_properties_new(PW_KEY_APP_NAME, "Vellmore Live", nullptr), 0);
+    m_impl->context = pw_context_new(
+        m_impl->loop, pw_properties_new(PW_KEY_APP_NAME, "Vellmore Live", PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
     m_impl->reconnectTimer = pw_loop_add_timer(
         m_impl->loop,
         [](void* data, uint64_t) {

@@ -13,6 +13,8 @@ namespace vellmore::threads {
 namespace {
 
 constexpr int wantedNice = -10;
+// PipeWire's own data threads run at 88 by default, and ours hand sound to them.
+constexpr int wantedRealTime = 70;
 
 // Without CAP_SYS_NICE a thread may go down to 20 minus RLIMIT_NICE.
 int lowestAllowedNice()
@@ -49,6 +51,18 @@ void raisePriority(Started started)
         const int policy = sched_getscheduler(0);
         if (policy >= 0 && sched_getparam(0, &parameters) == 0)
             sched_setscheduler(0, policy | SCHED_RESET_ON_FORK, &parameters);
+    }
+}
+
+void raiseToRealTime()
+{
+    raisePriority(Started::ordinary);
+    rlimit limit{};
+    const int allowed = getrlimit(RLIMIT_RTPRIO, &limit) == 0 ? int(std::min<rlim_t>(limit.rlim_cur, wantedRealTime)) : 0;
+    for (const int priority : {wantedRealTime, allowed}) {
+        const sched_param parameters{.sched_priority = priority};
+        if (priority > 0 && sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &parameters) == 0)
+            return;
     }
 }
 

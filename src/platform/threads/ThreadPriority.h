@@ -12,6 +12,10 @@ enum class Started { ordinary, raised };
 // CAP_SYS_NICE, or RLIMIT_NICE as limits.conf grants it). Never lowers the thread's priority. When the process may not go
 // all the way, one line of the timing log says so, once.
 void raisePriority(Started started);
+// For the threads that carry sound from one cycle of the sound server to the next, which must never wait for a busy
+// machine: real-time scheduling below the sound server's own threads, as far as the process may (root, CAP_SYS_NICE, or
+// RLIMIT_RTPRIO as limits.conf grants it), else `raisePriority`. The threads that it starts do not inherit it.
+void raiseToRealTime();
 // From now on the calling thread, and the threads that it starts, such as an encoder's, give way to the live and the
 // recording: a nice value of 10.
 void lowerPriority();
