@@ -47,17 +47,23 @@ protected:
     }
 };
 
+struct Gap {
+    std::size_t length = 0;
+    std::size_t end = 0; // the sample after it
+};
+
 // The longest run of silent samples between the first and the last that sound.
-std::size_t longestGap(const std::vector<float>& samples)
+Gap longestGap(const std::vector<float>& samples)
 {
     const auto sounds = [](float sample) { return std::abs(sample) > 0.01f; };
     const auto first = std::ranges::find_if(samples, sounds);
     const auto last = std::ranges::find_if(samples.rbegin(), samples.rend(), sounds).base();
-    std::size_t longest = 0;
+    Gap longest;
     std::size_t run = 0;
     for (auto sample = first; sample < last; ++sample) {
         run = std::abs(*sample) < 1e-4f ? run + 1 : 0;
-        longest = std::max(longest, run);
+        if (run > longest.length)
+            longest = {run, std::size_t(sample - samples.begin()) + 1};
     }
     return longest;
 }
@@ -71,6 +77,7 @@ TEST_F(EngineVirtualMic, AnotherProgramHearsTheProgramWithoutGaps)
     ASSERT_TRUE(EngineInternals::virtualMic(*engine).isRunning());
 
     const QString path = scratchFolder() + "/heard.wav";
+    const double recordedFrom = hostSeconds();
     const auto reader = record(path);
     ASSERT_TRUE(waitUntil([] { return VirtualMic::isBeingRead(); }));
     runFor(4);
@@ -80,7 +87,11 @@ TEST_F(EngineVirtualMic, AnotherProgramHearsTheProgramWithoutGaps)
 
     const std::vector<float> heard = decodeSound(path);
     ASSERT_GT(heard.size(), std::size_t(3 * soundRate));
-    EXPECT_LT(longestGap(heard), 3u);
+    // The time on the monotonic clock tells a stall of the machine itself, seen by other programs, from one of ours.
+    const Gap gap = longestGap(heard);
+    EXPECT_LT(gap.length, 3u) << "ending " << QString::number(double(gap.end) / soundRate, 'f', 3).toStdString()
+                              << " s into the recording, which started some "
+                              << QString::number(recordedFrom, 'f', 3).toStdString() << " s into the monotonic clock";
     const std::span tail = std::span(heard).last(2 * soundRate);
     EXPECT_NEAR(toneLevel(tail, 1000), 0.2, 0.04);
 }
