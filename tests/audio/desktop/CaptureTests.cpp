@@ -47,13 +47,18 @@ struct Speakers {
             .onBlock = std::bind_front(&Listener::add, &heard)}};
 };
 
-// A mono microphone at another rate, which hears what is played into "headset-feed".
+// A mono microphone at another rate, into which somebody speaks at 500 Hz. It makes the sound itself: fed through a
+// loopback by a PulseAudio client, it crashed now and then, since the stream with which the client probes formats is
+// linked and torn down within moments, and PipeWire 0.3.65's mixer in a loopback that has just started can read that
+// link's buffers after they are gone.
 std::unique_ptr<ChildProcess> plugInHeadset()
 {
-    auto device = std::make_unique<ChildProcess>("pw-loopback",
-        QStringList{"-c", "1", "-m", "[ MONO ]", "--capture-props=media.class=Audio/Sink node.name=headset-feed audio.rate=16000",
-            "--playback-props=media.class=Audio/Source node.name=headset node.description=Casque audio.rate=16000"});
-    EXPECT_TRUE(waitUntil([] { return pipewire::Connection::shared().graph()->nodeNamed("headset-feed") != nullptr; }));
+    const QString voice = scratchFolder() + "/voice.wav";
+    if (!QFile::exists(voice))
+        run("ffmpeg", {"-f", "lavfi", "-i", "aevalsrc=0.2*sin(2*PI*500*t):s=16000:d=120", "-c:a", "pcm_s16le", voice});
+    auto device = std::make_unique<ChildProcess>("pw-cat",
+        QStringList{"--playback", "-P", "{ media.class=Audio/Source node.name=headset node.description=Casque }", voice});
+    EXPECT_TRUE(waitUntil([] { return pipewire::Connection::shared().graph()->nodeNamed("headset") != nullptr; }));
     return device;
 }
 
@@ -126,10 +131,8 @@ TEST(Capture, AnUnpluggedDeviceIsNotReplacedAndComesBack)
         ASSERT_TRUE(headset.becomes(Kind::running));
         EXPECT_EQ(headset.state.text, "Casque");
         EXPECT_EQ(AudioCapture::inputDevices(), (std::vector<AudioDeviceInfo>{{"mic", "mic"}, {"headset", "Casque"}}));
-        auto voice = playTone("voice", 500, 0.2, "pulsesink device=headset-feed");
         EXPECT_TRUE(waitUntil([&] { return headset.heard.amplitude(500, 0) > 0.15 && headset.heard.amplitude(500, 1) > 0.15; }));
 
-        voice.reset();
         device.reset();
         ASSERT_TRUE(headset.becomes(Kind::waiting));
         headset.heard.forget();
