@@ -4,6 +4,8 @@
 #include "base/AudioBlock.h"
 #include "support/Support.h"
 
+#include <QCoreApplication>
+
 #include <complex>
 #include <mutex>
 
@@ -123,9 +125,11 @@ inline std::unique_ptr<ChildProcess> playTone(
                                    : std::make_unique<ChildProcess>(path, command);
 }
 
+// Somebody who sings into the desktop's microphone, through a player of our own beside the test program (`tone-player`).
 inline std::unique_ptr<ChildProcess> singIntoMic(int frequency, double amplitude)
 {
-    return playTone("singer", frequency, amplitude, "pulsesink device=mic-feed");
+    return std::make_unique<ChildProcess>(QCoreApplication::applicationDirPath() + "/tone-player",
+        QStringList{QString::number(frequency), QString::number(amplitude), "target.object=mic-feed", "node.name=singer"});
 }
 
 } // namespace vellmore::test
