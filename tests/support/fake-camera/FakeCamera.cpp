@@ -5,12 +5,13 @@
 //
 // FORMAT is YUY2, UYVY, NV12, I420, BGRx, RGBx or MJPEG; COLOUR is 0xAARRGGBB as a decimal number; it sends one frame in
 // KEEP (while still announcing 30/1); the rest are the node's properties.
+#include "support/PipeWireProgram.h"
+
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -213,11 +214,6 @@ const pw_stream_events streamEvents = [] {
     return events;
 }();
 
-void stop(void* data, int)
-{
-    pw_main_loop_quit(static_cast<pw_main_loop*>(data));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -236,19 +232,13 @@ int main(int argc, char** argv)
     }
 
     pw_init(&argc, &argv);
-    camera.loop = pw_main_loop_new(nullptr);
+    camera.loop = vellmore::test::program::newLoopThatEndsOnSignals();
     pw_loop* loop = pw_main_loop_get_loop(camera.loop);
-    pw_loop_add_signal(loop, SIGINT, stop, camera.loop);
-    pw_loop_add_signal(loop, SIGTERM, stop, camera.loop);
     camera.timer = pw_loop_add_timer(loop, tick, &camera);
 
     pw_properties* properties = pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture", PW_KEY_MEDIA_ROLE,
         "Camera", PW_KEY_MEDIA_CLASS, "Video/Source", nullptr);
-    for (int index = 4; index < argc; ++index) {
-        const char* equals = std::strchr(argv[index], '=');
-        if (equals)
-            pw_properties_set(properties, std::string(argv[index], std::size_t(equals - argv[index])).c_str(), equals + 1);
-    }
+    vellmore::test::program::setProperties(properties, argc, argv, 4);
     camera.stream = pw_stream_new_simple(loop, "fake-camera", properties, &streamEvents, &camera);
 
     std::uint8_t room[1024];

@@ -6,16 +6,16 @@
 // It fills its buffers on PipeWire's real-time data thread, as the server's own players do. A PulseAudio client would
 // first link a stream to probe the formats and tear it down at once, which PipeWire 0.3.65's mixer in a loopback that has
 // just started could read after it was gone.
+#include "support/PipeWireProgram.h"
+
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -62,11 +62,6 @@ const pw_stream_events streamEvents = [] {
     return events;
 }();
 
-void stop(void* data, int)
-{
-    pw_main_loop_quit(static_cast<pw_main_loop*>(data));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -80,10 +75,8 @@ int main(int argc, char** argv)
     player.amplitude = std::atof(argv[2]);
 
     pw_init(&argc, &argv);
-    player.loop = pw_main_loop_new(nullptr);
+    player.loop = vellmore::test::program::newLoopThatEndsOnSignals();
     pw_loop* loop = pw_main_loop_get_loop(player.loop);
-    pw_loop_add_signal(loop, SIGINT, stop, player.loop);
-    pw_loop_add_signal(loop, SIGTERM, stop, player.loop);
     // The real-time configuration, so that the data thread keeps up beside spinning programs.
     pw_context* context = pw_context_new(loop, pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
     pw_core* core = context ? pw_context_connect(context, nullptr, 0) : nullptr;
@@ -94,10 +87,7 @@ int main(int argc, char** argv)
 
     pw_properties* properties = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
         PW_KEY_MEDIA_ROLE, "Music", PW_KEY_NODE_LATENCY, "1024/48000", nullptr);
-    for (int index = 3; index < argc; ++index) {
-        if (const char* equals = std::strchr(argv[index], '='))
-            pw_properties_set(properties, std::string(argv[index], std::size_t(equals - argv[index])).c_str(), equals + 1);
-    }
+    vellmore::test::program::setProperties(properties, argc, argv, 3);
     player.stream = pw_stream_new(core, "tone-player", properties);
     spa_hook listener{};
     pw_stream_add_listener(player.stream, &listener, &streamEvents, &player);
