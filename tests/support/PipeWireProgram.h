@@ -1,5 +1,5 @@
 // What the tests' own PipeWire programs (`fake-camera`, `tone-player`) share: a main loop that ends on SIGINT or SIGTERM,
-// and node properties given as key=value arguments.
+// a stream whose buffers they fill, and node properties given as key=value arguments.
 #pragma once
 
 #include <pipewire/pipewire.h>
@@ -9,6 +9,24 @@
 #include <string>
 
 namespace vellmore::test::program {
+
+// Each program adds its own state, and `void fill(pw_buffer&)`, which writes one buffer of its stream.
+struct Program {
+    pw_main_loop* loop = nullptr;
+    pw_stream* stream = nullptr;
+};
+
+// The stream's `process` event: hands its next free buffer to `fill`, then queues it; nothing while none is free.
+template <typename Derived>
+void fillNextBuffer(void* data)
+{
+    auto* program = static_cast<Derived*>(data);
+    pw_buffer* buffer = pw_stream_dequeue_buffer(program->stream);
+    if (!buffer)
+        return;
+    program->fill(*buffer);
+    pw_stream_queue_buffer(program->stream, buffer);
+}
 
 inline pw_main_loop* newLoopThatEndsOnSignals()
 {

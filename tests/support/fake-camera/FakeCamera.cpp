@@ -129,42 +129,35 @@ bool paint(const std::string& name, Colour c, Picture& picture)
     return !picture.bytes.empty();
 }
 
-struct Camera {
-    pw_main_loop* loop = nullptr;
-    pw_stream* stream = nullptr;
+struct Camera : vellmore::test::program::Program {
     spa_source* timer = nullptr;
     spa_hook listener{};
     Picture picture;
     unsigned keep = 1;
     unsigned ticks = 0;
     std::uint64_t sequence = 0;
-};
 
-void process(void* data)
-{
-    auto* camera = static_cast<Camera*>(data);
-    pw_buffer* buffer = pw_stream_dequeue_buffer(camera->stream);
-    if (!buffer)
-        return;
-    spa_data& plane = buffer->buffer->datas[0];
-    const std::size_t size = std::min<std::size_t>(camera->picture.bytes.size(), plane.maxsize);
-    if (plane.data)
-        std::memcpy(plane.data, camera->picture.bytes.data(), size);
-    plane.chunk->offset = 0;
-    plane.chunk->size = plane.data ? std::uint32_t(size) : 0;
-    plane.chunk->stride = camera->picture.stride;
-    if (auto* header =
-            static_cast<spa_meta_header*>(spa_buffer_find_meta_data(buffer->buffer, SPA_META_Header, sizeof(spa_meta_header)))) {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        header->flags = 0;
-        header->offset = 0;
-        header->seq = camera->sequence++;
-        header->pts = SPA_TIMESPEC_TO_NSEC(&now);
-        header->dts_offset = 0;
+    void fill(pw_buffer& buffer)
+    {
+        spa_data& plane = buffer.buffer->datas[0];
+        const std::size_t size = std::min<std::size_t>(picture.bytes.size(), plane.maxsize);
+        if (plane.data)
+            std::memcpy(plane.data, picture.bytes.data(), size);
+        plane.chunk->offset = 0;
+        plane.chunk->size = plane.data ? std::uint32_t(size) : 0;
+        plane.chunk->stride = picture.stride;
+        if (auto* header = static_cast<spa_meta_header*>(
+                spa_buffer_find_meta_data(buffer.buffer, SPA_META_Header, sizeof(spa_meta_header)))) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            header->flags = 0;
+            header->offset = 0;
+            header->seq = sequence++;
+            header->pts = SPA_TIMESPEC_TO_NSEC(&now);
+            header->dts_offset = 0;
+        }
     }
-    pw_stream_queue_buffer(camera->stream, buffer);
-}
+};
 
 void tick(void* data, std::uint64_t)
 {
@@ -210,7 +203,7 @@ const pw_stream_events streamEvents = [] {
     events.version = PW_VERSION_STREAM_EVENTS;
     events.state_changed = changeState;
     events.param_changed = changeParameter;
-    events.process = process;
+    events.process = vellmore::test::program::fillNextBuffer<Camera>;
     return events;
 }();
 

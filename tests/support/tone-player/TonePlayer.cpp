@@ -22,29 +22,23 @@ namespace {
 constexpr int rate = 48000;
 constexpr int channels = 2;
 
-struct Player {
-    pw_main_loop* loop = nullptr;
-    pw_stream* stream = nullptr;
+struct Player : vellmore::test::program::Program {
     double frequency = 0;
     double amplitude = 0;
     std::uint64_t frame = 0;
-};
 
-void process(void* data)
-{
-    auto* player = static_cast<Player*>(data);
-    pw_buffer* buffer = pw_stream_dequeue_buffer(player->stream);
-    if (!buffer)
-        return;
-    spa_data& out = buffer->buffer->datas[0];
-    if (out.data) {
+    void fill(pw_buffer& buffer)
+    {
+        spa_data& out = buffer.buffer->datas[0];
+        if (!out.data)
+            return;
         const std::uint32_t room = out.maxsize / (channels * sizeof(float));
-        const std::uint32_t frames = buffer->requested > 0 ? std::min<std::uint32_t>(buffer->requested, room) : room;
+        const std::uint32_t frames = buffer.requested > 0 ? std::min<std::uint32_t>(buffer.requested, room) : room;
         auto* samples = static_cast<float*>(out.data);
-        for (std::uint32_t i = 0; i < frames; ++i, ++player->frame) {
+        for (std::uint32_t i = 0; i < frames; ++i, ++frame) {
             // The phase from the frame's index alone, so that it never drifts however long the tone lasts.
-            const double cycles = std::fmod(double(player->frame) * player->frequency / rate, 1.0);
-            const auto sample = float(player->amplitude * std::sin(2 * M_PI * cycles));
+            const double cycles = std::fmod(double(frame) * frequency / rate, 1.0);
+            const auto sample = float(amplitude * std::sin(2 * M_PI * cycles));
             for (int channel = 0; channel < channels; ++channel)
                 samples[i * channels + channel] = sample;
         }
@@ -52,13 +46,12 @@ void process(void* data)
         out.chunk->stride = channels * sizeof(float);
         out.chunk->size = frames * channels * sizeof(float);
     }
-    pw_stream_queue_buffer(player->stream, buffer);
-}
+};
 
 const pw_stream_events streamEvents = [] {
     pw_stream_events events{};
     events.version = PW_VERSION_STREAM_EVENTS;
-    events.process = process;
+    events.process = vellmore::test::program::fillNextBuffer<Player>;
     return events;
 }();
 
