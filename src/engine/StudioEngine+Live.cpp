@@ -122,6 +122,8 @@ void StudioEngine::sessionChanged(Platform platform, const StreamSession::State&
     const auto notice =
         noticeFor(platform, known == destinationStates().end() ? std::nullopt : std::optional(known->second), state);
     destinationStates.update([&](auto& states) { states[platform] = state; });
+    if (m_currentSummary)
+        m_currentSummary->note(platform, state.kind == StreamSession::State::Kind::live, state.text);
     if (!notice || !isLive())
         return;
     if (notice->isLoss && m_currentSummary)

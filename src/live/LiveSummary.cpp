@@ -26,6 +26,8 @@ Value entryFor(const std::map<Platform, Value>& map, Platform platform)
 QString platformLine(const LiveSummary& summary, Platform platform)
 {
     QString line = platformName(platform);
+    if (const auto failure = summary.failure(platform))
+        line += L(" : ") + *failure;
     if (const auto average = summary.averageKbps(platform))
         line += L(" : ") + statsText::averageRate(*average, statsText::Digits::plain);
     if (const int lost = summary.droppedOn(platform); lost > 0)
@@ -65,6 +67,14 @@ void LiveSummary::sample(Platform platform, int currentKbps, int droppedFrames)
     dropped[platform] = std::max(droppedOn(platform), droppedFrames);
 }
 
+void LiveSummary::note(Platform platform, bool live, const QString& problem)
+{
+    if (live)
+        onAir.insert(platform);
+    else if (!problem.isEmpty())
+        problems[platform] = problem;
+}
+
 double LiveSummary::duration() const
 {
     return double(started.msecsTo(ended)) / 1000;
@@ -98,6 +108,19 @@ std::optional<int> LiveSummary::averageKbps(Platform platform) const
 {
     const RateSamples samples = entryFor(kbps, platform);
     return samples.count == 0 ? std::nullopt : std::optional(int(samples.sum / samples.count));
+}
+
+bool LiveSummary::sent(Platform platform) const
+{
+    return onAir.contains(platform) || averageKbps(platform);
+}
+
+std::optional<QString> LiveSummary::failure(Platform platform) const
+{
+    if (sent(platform))
+        return std::nullopt;
+    const auto problem = problems.find(platform);
+    return problem == problems.end() ? L("rien envoyé") : L("rien envoyé") + " — " + problem->second;
 }
 
 bool LiveSummary::hasAlerts() const

@@ -35,12 +35,17 @@ struct LiveSummary {
     int reconnections = 0;
     std::map<Platform, RateSamples> kbps;
     std::map<Platform, int> dropped;
+    // The destinations that were on air at some moment, and why the others were not, as last told.
+    std::set<Platform> onAir;
+    std::map<Platform, QString> problems;
     bool recorded = false;
 
     void count(const ChatMessage& message);
     void count(const TwitchAlert& alert);
     // One destination's figures at one statistics poll.
     void sample(Platform platform, int currentKbps, int droppedFrames);
+    // One change of a destination's connection; `problem` is what the user was told of it, if anything.
+    void note(Platform platform, bool live, const QString& problem);
 
     double duration() const;
     QString durationText() const;
@@ -48,6 +53,10 @@ struct LiveSummary {
     qint64 messagesOn(Platform platform) const;
     int droppedOn(Platform platform) const;
     std::optional<int> averageKbps(Platform platform) const;
+    // False for a destination that never got on air: a refused key, a server that never answered.
+    bool sent(Platform platform) const;
+    // "rien envoyé", with the last reason known, for a destination that did not send.
+    std::optional<QString> failure(Platform platform) const;
     bool hasAlerts() const;
     QString text() const;
 

@@ -113,8 +113,14 @@ TEST_F(EngineOutputs, TellsOfALossAReturnAndAFailureWhileTheOthersGoOn)
     server.drop("twitch");
     ASSERT_TRUE(bannerStarts("Twitch est de retour en direct."));
     EXPECT_EQ(banners, (QStringList{"Twitch a décroché, reconnexion en cours…", "Twitch est de retour en direct."}));
+    clock.advance(60);
     engine->stopLive();
     EXPECT_TRUE(reaches(Platform::kick, State::stopped()));
+
+    // The report says what the banners said: one went out, the other never did.
+    ASSERT_TRUE(engine->liveSummary());
+    EXPECT_EQ(engine->liveSummary()->failure(Platform::twitch), std::nullopt);
+    EXPECT_EQ(engine->liveSummary()->failure(Platform::kick), "rien envoyé — Connexion refusée : vérifie le serveur et la clé");
 }
 
 TEST_F(EngineOutputs, AQuickRestartIgnoresTheOldStreamsAndLeavesTheUsersRecordingAlone)

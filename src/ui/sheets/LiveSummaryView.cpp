@@ -39,6 +39,8 @@ View AlertTiles(const LiveSummary& summary)
 QString platformDetail(const LiveSummary& summary, Platform platform)
 {
     QStringList parts;
+    if (const auto failure = summary.failure(platform))
+        parts << *failure;
     if (const auto average = summary.averageKbps(platform))
         parts << statsText::averageRate(*average, statsText::Digits::grouped);
     if (const qint64 messages = summary.messagesOn(platform); messages > 0)
@@ -54,7 +56,7 @@ View PlatformLine(const LiveSummary& summary, Platform platform)
         {
             PlatformLogo(platform, 15),
             Text(platformName(platform)).width(100), // room for "Serveur perso" on one line
-            Text(platformDetail(summary, platform)).color(Theme::muted),
+            Text(platformDetail(summary, platform)).color(summary.sent(platform) ? Theme::muted : Theme::warn),
         });
 }
 

@@ -218,7 +218,8 @@ TEST_F(MainWindow, TheSummarySheetShowsTheLastLiveAndClosesForGood)
         return LiveSummary{.started = start,
             .ended = start.addSecs(90),
             .platforms = {Platform::twitch},
-            .chatMessages = {{Platform::twitch, messages}}};
+            .chatMessages = {{Platform::twitch, messages}},
+            .onAir = {Platform::twitch}};
     };
     engine->liveSummary = summary(3);
     ASSERT_TRUE(isShown("3 messages"));

@@ -163,11 +163,14 @@ TEST(LiveSummarySheet, ShowsCopiesAndSharesTheFigures)
         .reconnections = 2,
         .kbps = {{Platform::twitch, {950, 1}}},
         .dropped = {{Platform::twitch, 12}},
+        .onAir = {Platform::twitch, Platform::youtube},
+        .problems = {{Platform::kick, "Connexion refusée : vérifie le serveur et la clé"}},
         .recorded = true};
     bool dismissed = false;
     ViewWindow window([&] { return ui::LiveSummaryView(summary, [&] { dismissed = true; }); });
     for (const char* text :
-        {"2 h 05", "5", "Bits", "aucun souci", "950 kbps en moyenne · 1234567890 messages · 12 images perdues", "2 coupure(s)*"})
+        {"2 h 05", "5", "Bits", "aucun souci", "950 kbps en moyenne · 1234567890 messages · 12 images perdues",
+            "rien envoyé — Connexion refusée : vérifie le serveur et la clé", "2 coupure(s)*"})
         EXPECT_TRUE(isShown(text)) << text;
     screenshot(&window, "live-summary");
     click("Voir l'enregistrement");
