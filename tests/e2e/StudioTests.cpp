@@ -224,6 +224,29 @@ TEST(Studio, OutlivesItsWindowOnlyWhileRecordingAndASecondLaunchBringsItBack)
     EXPECT_EQ(studio.process().wait(), 0);
 }
 
+// The keys that the Window menu shows for its first item, from the only other window of the studio that takes the keyboard.
+TEST(Studio, CtrlZeroInTheFullScreenPictureBringsBackTheMainWindow)
+{
+    Studio studio(Studio::plainSettings());
+    studio.perform("fullscreen");
+    const QString picture =
+        run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Image du live en plein écran$"}).trimmed();
+    const auto pressFromPicture = [&] {
+        activate(picture);
+        run("xdotool", {"key", "ctrl+0"});
+        return waitUntil([&] { return hasMainWindow() && run("xdotool", {"getwindowfocus", "-f"}).trimmed() == mainWindow(); });
+    };
+    run("xdotool", {"windowminimize", "--sync", mainWindow()});
+    ASSERT_TRUE(waitUntil([] { return !hasMainWindow(); }));
+    EXPECT_TRUE(pressFromPicture()) << "minimised";
+
+    studio.perform("record");
+    closeMainWindow();
+    ASSERT_TRUE(waitUntil([] { return !hasMainWindow(); }));
+    EXPECT_TRUE(pressFromPicture()) << "closed while recording";
+    studio.perform("record");
+}
+
 TEST(Studio, InstallsAndFeedsTheVirtualCameraAndOutlivesTheCameraProgram)
 {
     const TestCamera camera({.colour = cameraColour.rgb()});
