@@ -2,6 +2,10 @@
 # The programs find share/ from their own place, so any prefix will do.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(DIRECTORY ${VELLMORE_SHARE} DESTINATION share)
+# The command that a user types: a link, so that the program's own name, which its restart and the camera program's check
+# of its sender rely on, stays the one that runs.
+file(CREATE_LINK KorviStudio ${CMAKE_BINARY_DIR}/vellmore-live SYMBOLIC)
+install(FILES ${CMAKE_BINARY_DIR}/vellmore-live DESTINATION bin)
 install(FILES resources/com.vellmore.live.desktop DESTINATION share/applications)
 install(FILES resources/com.vellmore.live.svg DESTINATION share/icons/hicolor/scalable/apps)
 install(FILES resources/com.vellmore.live.xml DESTINATION share/mime/packages)

@@ -1,4 +1,5 @@
 // The whole program, from real devices to a real server and real files.
+#include "base/AppInfo.h"
 #include "base/AppPaths.h"
 #include "base/Files.h"
 #include "model/SettingsStore.h"
@@ -8,6 +9,8 @@
 #include "support/Pictures.h"
 #include "support/TestCamera.h"
 #include "support/studio/Studio.h"
+
+#include <QTemporaryDir>
 
 #include <csignal>
 
@@ -245,6 +248,20 @@ TEST(Studio, CtrlZeroInTheFullScreenPictureBringsBackTheMainWindow)
     ASSERT_TRUE(waitUntil([] { return !hasMainWindow(); }));
     EXPECT_TRUE(pressFromPicture()) << "closed while recording";
     studio.perform("record");
+}
+
+// As the package lays it out: the command on the path and the desktop entry name the same program, which runs from there.
+TEST(Studio, RunsInstalledUnderItsCommand)
+{
+    const QTemporaryDir prefix;
+    ASSERT_EQ(ChildProcess("cmake", {"--install", programFolder() + "/..", "--prefix", prefix.path()}).wait(), 0);
+    const QFileInfo command(prefix.filePath("bin/vellmore-live"));
+    EXPECT_EQ(command.symLinkTarget(), prefix.filePath("bin/KorviStudio"));
+    const QString entry = readFile(prefix.filePath("share/applications/com.vellmore.live.desktop")).value_or("");
+    EXPECT_TRUE(entry.contains("\nExec=vellmore-live\n")) << entry.toStdString();
+
+    const Studio studio(Studio::plainSettings(), {}, {}, command.filePath());
+    EXPECT_EQ(QFile::symLinkTarget(QString("/proc/%1/exe").arg(Studio::servingProcess())), command.symLinkTarget());
 }
 
 TEST(Studio, InstallsAndFeedsTheVirtualCameraAndOutlivesTheCameraProgram)

@@ -58,11 +58,12 @@ void Studio::addDestination(AppSettings& settings, Platform platform, CanvasForm
     EXPECT_EQ(Keychain::setStreamKey(rawValue(platform), platform), std::nullopt);
 }
 
-Studio::Studio(const AppSettings& settings, const QMap<QString, QString>& environment, const QStringList& launcher)
+Studio::Studio(
+    const AppSettings& settings, const QMap<QString, QString>& environment, const QStringList& launcher, const QString& command)
 {
     EXPECT_TRUE(SettingsStore::save(settings));
-    const QStringList command = launcher + QStringList{program()};
-    m_process = std::make_unique<ChildProcess>(command.first(), command.mid(1), environment);
+    const QStringList line = launcher + QStringList{command};
+    m_process = std::make_unique<ChildProcess>(line.first(), line.mid(1), environment);
     EXPECT_TRUE(waitUntil([this] { return state().is_object() || !m_process->isRunning(); }, 60));
     EXPECT_TRUE(m_process->isRunning()) << m_process->errors().toStdString();
 }

@@ -19,9 +19,9 @@ public:
     static void addDestination(AppSettings& settings, Platform platform, CanvasFormat format, const QString& server);
 
     // Stores the settings, launches the program, and waits until it answers. A `launcher`, such as setpriv and its options,
-    // runs the program in its place.
-    explicit Studio(
-        const AppSettings& settings, const QMap<QString, QString>& environment = {}, const QStringList& launcher = {});
+    // runs the program in its place; `command` is the program as the user would start it.
+    explicit Studio(const AppSettings& settings, const QMap<QString, QString>& environment = {}, const QStringList& launcher = {},
+        const QString& command = program());
     // Also ends a program that the recovery watcher launched in place of the first.
     ~Studio();
 
