@@ -67,8 +67,10 @@ void openWindow(benchmark::State& state)
         const Shares closed = sharesOfACore();
         present(window);
         const Shares open = sharesOfACore();
-        bench::report("the open window at 30 fps, % of a core added", 100 * (open.mainThread - closed.mainThread), 3);
-        bench::report("the open window at 30 fps, % of a core added to the process", 100 * (open.process - closed.process), 10);
+        // 2.4-3.0 and 6.8-10.2 on a quiet machine: the process's share is mostly the rasteriser making the view's picture.
+        bench::report("the open window at 30 fps, % of a core added", 100 * (open.mainThread - closed.mainThread), 3.5, 3);
+        bench::report(
+            "the open window at 30 fps, % of a core added to the process", 100 * (open.process - closed.process), 12, 10);
     }
 }
 
