@@ -5,6 +5,8 @@
 #include "captions/SpeechModels.h"
 #include "platform/language/Speech.h"
 
+#include <QSet>
+
 #include <cmath>
 
 namespace vellmore {
@@ -22,6 +24,28 @@ constexpr int mostWaitingFrames = 5 * AudioBlock::sampleRate;
 // Over music the decoder may never hear a silence, and its memory grows with the utterance.
 constexpr std::size_t longestUtterance = 50 * AudioBlock::sampleRate;
 
+// The user's words, for a model that can be given a word list. Such a list is all that the decoder can then hear, so
+// the user's words alone would make it deaf to everything else, and the usual "[unk]" beside them would only turn the
+// rest of the speech into unknown words, which captions leave out. The list therefore holds every word of the model as
+// well, the user's words and phrases counting once more: everything that the model knows is still heard, and the
+// user's words are preferred. The price is the model's own language model, which the list replaces, so that there is no
+// list unless one of the user's words is known to the model: an unknown word can be in no list, and is left to the
+// correction.
+QStringList phrases(const SpeechModel* model, const QStringList& vocabulary)
+{
+    if (!model || !model->takesWordList() || vocabulary.isEmpty())
+        return {};
+    const QSet<QString> known(model->words().begin(), model->words().end());
+    QStringList list = model->words();
+    for (const QString& phrase : vocabulary) {
+        QStringList words = phrase.toLower().split(u' ', Qt::SkipEmptyParts);
+        words.removeIf([&](const QString& word) { return !known.contains(word); });
+        if (!words.isEmpty())
+            list << words.join(u' ');
+    }
+    return list.size() > model->words().size() ? list : QStringList();
+}
+
 } // namespace
 
 // One run of the decoder. It works on the queue, but for `admit`.
@@ -29,6 +53,7 @@ class LiveCaptions::Task {
 public:
     std::function<void(QString transcription, bool isFinal)> onResult;
     std::function<void(QString reason)> onUnavailable;
+    std::function<void()> onOpened;
     std::function<void()> onError;
 
     explicit Task(const LiveCaptions& owner)
@@ -36,11 +61,24 @@ public:
     {
     }
 
-    void open(const QString& folder)
+    // Looking for the model and loading it read the disk, which is why they happen here.
+    void open(const QString& language, const QStringList& vocabulary)
     {
-        m_decoder = SpeechDecoder::open(SpeechModel::load(folder), AudioBlock::sampleRate);
+        const std::optional<QString> folder = SpeechModels::installed(language);
+        m_owner.logStart(language, folder);
+        if (!folder)
+            return onUnavailable(SpeechModels::howToInstall(language));
+        const std::shared_ptr<SpeechModel> model = SpeechModel::load(*folder);
+        const QStringList list = phrases(model.get(), vocabulary);
+        m_decoder = SpeechDecoder::open(model, AudioBlock::sampleRate, list);
         if (!m_decoder)
-            onUnavailable(SpeechModels::whyUnusable(folder));
+            return onUnavailable(SpeechModels::whyUnusable(*folder));
+        if (!vocabulary.isEmpty() && !model->takesWordList())
+            m_owner.log("vocabulary: this model takes no word list");
+        else if (!vocabulary.isEmpty())
+            m_owner.log(formatText("vocabulary: %d of %d phrases known to the model",
+                int(list.isEmpty() ? 0 : list.size() - model->words().size()), int(vocabulary.size())));
+        onOpened();
     }
 
     // False when too much sound is waiting already.
@@ -137,12 +175,20 @@ LiveCaptions::~LiveCaptions()
     m_queue.discardPending();
 }
 
-void LiveCaptions::start(const QString& language)
+void LiveCaptions::start(const QString& language, const QStringList& vocabulary)
 {
-    if (m_requestedLanguage == language)
+    const bool isNewVocabulary = std::exchange(m_vocabulary, vocabulary) != vocabulary;
+    if (m_requestedLanguage == language) {
+        if (isNewVocabulary) {
+            m_retry.cancel();
+            stopTask();
+            startTask();
+        }
         return;
+    }
     halt();
     m_requestedLanguage = language;
+    m_hasToldUnavailable = false;
     m_ticker = m_scheduler.every(tickInterval, [this] {
         if (const std::optional<QString> sentence = m_cutter.commitIfSettled(m_scheduler.now()))
             emitSentence(*sentence);
@@ -186,29 +232,25 @@ void LiveCaptions::halt()
 
 // Every start line has the same fields, which support reads. Recognition here needs no permission, and always runs on
 // this computer.
-void LiveCaptions::logStart(const std::optional<QString>& modelFolder) const
+void LiveCaptions::logStart(const QString& language, const std::optional<QString>& modelFolder) const
 {
     const bool hasRecognizer = modelFolder.has_value();
     const bool isAvailable = hasRecognizer && SpeechModel::isSupported() && SpeechModel::isModelFolder(*modelFolder);
     const auto flag = [](bool value) { return QString(value ? "true" : "false"); };
     log(QString("start %1 → %2 mic=%3 auth=%4 recognizer=%5 available=%6 onDevice=%7")
-            .arg(*m_requestedLanguage, modelFolder.value_or("-").section(u'/', -1), flag(m_hearsMicrophone))
+            .arg(language, modelFolder.value_or("-").section(u'/', -1), flag(m_hearsMicrophone))
             .arg(authorizedStatus)
             .arg(flag(hasRecognizer), flag(isAvailable), flag(hasRecognizer)));
 }
 
 void LiveCaptions::startTask()
 {
-    const std::optional<QString> folder = SpeechModels::installed(*m_requestedLanguage);
-    logStart(folder);
-
     const auto task = std::make_shared<Task>(*this);
     task->onResult = m_generation.onMain([this](const QString& transcription, bool isFinal) { show(transcription, isFinal); });
     task->onUnavailable = m_generation.onMain([this](const QString& reason) { recognizerUnavailable(reason); });
+    task->onOpened = m_generation.onMain([this] { m_hasToldUnavailable = false; });
     task->onError = m_generation.onMain([this, startedAt = m_scheduler.now()] { taskFailed(startedAt); });
-    if (!folder)
-        return task->onUnavailable(SpeechModels::howToInstall(*m_requestedLanguage));
-    m_queue.post([task, folder] { task->open(*folder); });
+    m_queue.post([task, language = *m_requestedLanguage, vocabulary = m_vocabulary] { task->open(language, vocabulary); });
     const std::lock_guard guard(m_lock);
     m_task = task;
 }
@@ -238,17 +280,24 @@ void LiveCaptions::taskFailed(double startedAt)
 {
     stopTask();
     if (m_scheduler.now() - startedAt < shortLivedTask)
-        m_retry = m_scheduler.after(retryDelay, [this] { startTask(); });
+        retryLater();
     else
         startTask();
 }
 
+void LiveCaptions::retryLater()
+{
+    m_retry = m_scheduler.after(retryDelay, [this] { startTask(); });
+}
+
+// A model may be put in place, or mended, at any time: recognition keeps trying, and says so only once.
 void LiveCaptions::recognizerUnavailable(const QString& reason)
 {
-    log("recognizer unavailable");
-    stop();
-    if (onFailure)
-        onFailure(reason);
+    log("recognizer unavailable (running=true exists=false)");
+    stopTask();
+    retryLater();
+    if (!std::exchange(m_hasToldUnavailable, true) && onUnavailable)
+        onUnavailable(reason);
 }
 
 void LiveCaptions::show(const QString& transcription, bool isFinal)

@@ -19,11 +19,13 @@ public:
     std::function<void(const QString&)> onPending;
     // As recognised, without correction.
     std::function<void(const QString&)> onSentence;
-    // Recognition cannot work, and has stopped. The text tells the user what to do.
-    std::function<void(const QString&)> onFailure;
+    // Recognition cannot start, and is tried again every few seconds until it does. Once for each time it begins to fail;
+    // the text tells the user what to do.
+    std::function<void(const QString&)> onUnavailable;
 
-    // Changes nothing while it runs in that language already.
-    void start(const QString& language);
+    // Changes nothing while it runs in that language with those words already. Other words start recognition again, and
+    // the words said so far arrive as a sentence.
+    void start(const QString& language, const QStringList& vocabulary = {});
     // The words still pending arrive as a sentence afterwards.
     void stop();
     bool isRunning() const { return m_requestedLanguage.has_value(); }
@@ -39,11 +41,12 @@ private:
     class Task;
 
     void halt();
-    void logStart(const std::optional<QString>& modelFolder) const;
+    void logStart(const QString& language, const std::optional<QString>& modelFolder) const;
     void startTask();
     void stopTask();
     std::shared_ptr<Task> currentTask() const;
     void taskFailed(double startedAt);
+    void retryLater();
     void recognizerUnavailable(const QString& reason);
     void show(const QString& transcription, bool isFinal);
     void emitSentence(const QString& sentence);
@@ -52,6 +55,8 @@ private:
     const bool m_hearsMicrophone;
     Scheduler& m_scheduler;
     std::optional<QString> m_requestedLanguage;
+    QStringList m_vocabulary;
+    bool m_hasToldUnavailable = false;
     SentenceCutter m_cutter;
     Timer m_ticker;
     Timer m_retry;

@@ -115,8 +115,9 @@ QString SpeechModels::whyUnusable(const QString& modelFolder)
     if (!SpeechModel::isSupported())
         return L("Sous-titres : la bibliothèque de reconnaissance vocale est absente, ou ne convient pas à ce processeur. "
                  "Réinstalle Vellmore Live.");
-    return L("Sous-titres : le modèle de reconnaissance vocale est illisible. Supprime le dossier « %@ », puis réactive les "
-             "sous-titres.",
+    return L("Sous-titres : le modèle de reconnaissance vocale est illisible. Remplace le dossier « %@ » par un modèle en bon "
+             "état, et les sous-titres démarreront d'eux-mêmes ; ou supprime-le, puis réactive les sous-titres pour le "
+             "télécharger.",
         modelFolder);
 }
 

@@ -34,7 +34,11 @@ void StudioEngine::createCaptions()
             setCaptionText(text, track);
         });
         captions->onSentence = m_lifetime.guard([this, track](const QString& sentence) { captionSentence(sentence, track); });
-        captions->onFailure = m_lifetime.guard([this](const QString& advice) { turnCaptionsOff(advice); });
+        // Both tracks hear through the same model, and each says so.
+        captions->onUnavailable = m_lifetime.guard([this](const QString& advice) {
+            if (alert() != advice)
+                alert = advice;
+        });
         return captions;
     };
     captions1 = recogniser(1);
@@ -59,7 +63,7 @@ void StudioEngine::applyCaptions()
     m_translator->configure(captions.language, captions.translateTo);
     for (const auto& [track, recogniser] : {std::pair(1, captions1), std::pair(2, captions2)}) {
         if (hasModel && isCaptioned(settings(), track))
-            recogniser->start(captions.language);
+            recogniser->start(captions.language, captions.vocabularyList());
         else
             recogniser->stop();
     }

@@ -9,6 +9,33 @@
 namespace vellmore::test {
 namespace {
 
+// A model that takes a word list: its lexicon and its language model stay apart, as in the publisher's small models.
+void writeDynamicToneModel(const QString& folder)
+{
+    writeToneModel(folder);
+    const QString graph = folder + "/graph/";
+    QFile::remove(graph + "HCLG.fst");
+    EXPECT_FALSE(writeFileAtomically(
+        graph + "HCL.txt", "0 1 2 0\n1 1 1 0\n1 0 0 0\n0 2 4 1\n2 2 3 0\n2 0 0 0\n0 3 6 2\n3 3 5 0\n3 0 0 0\n0\n"));
+    EXPECT_FALSE(writeFileAtomically(graph + "G.txt", "0 0 1 1 0.69\n0 0 2 2 0.69\n0\n"));
+    EXPECT_FALSE(writeFileAtomically(graph + "disambig_tid.int", ""));
+    run("fstcompile", {graph + "HCL.txt", graph + "HCL.fst"});
+    run("fstarcsort", {"--sort_type=olabel", graph + "HCL.fst", graph + "HCL.fst"});
+    // The tools find the look-ahead type in a plug-in of their own library.
+    run("env",
+        {"LD_PRELOAD=libfstlookahead.so.22", "fstconvert", "--fst_type=olabel_lookahead",
+            "--save_relabel_opairs=" + graph + "relabel", graph + "HCL.fst", graph + "HCLr.fst"});
+    run("fstcompile", {graph + "G.txt", graph + "Gr.fst"});
+    for (const char* name : {"HCL.txt", "HCL.fst", "G.txt", "relabel"})
+        QFile::remove(graph + name);
+}
+
+QString captionsLog()
+{
+    flushLogs();
+    return QString::fromUtf8(readFile(AppPaths::support() + "/captions-debug.log").value_or(""));
+}
+
 QString words(int from, int to)
 {
     QStringList list;
@@ -51,7 +78,7 @@ protected:
         writeToneModel(model());
         captions.onPending = [this](const QString& text) { pending = text; };
         captions.onSentence = [this](const QString& text) { sentences << text; };
-        captions.onFailure = [this](const QString& text) { failure = text; };
+        captions.onUnavailable = [this](const QString& text) { notices << text; };
         captions.start("fr-BE");
     }
 
@@ -67,8 +94,8 @@ protected:
 
     ManualScheduler clock;
     LiveCaptions captions{"piste 1", false, clock};
-    QString pending, failure;
-    QStringList sentences;
+    QString pending;
+    QStringList sentences, notices;
 };
 
 TEST_F(Recognition, APauseOrASilenceEndsTheSentence)
@@ -99,11 +126,9 @@ TEST_F(Recognition, EachStartLineTellsTheSourceAndWhatRecognitionHasToWorkWith)
 {
     LiveCaptions microphone{"piste 2", true, clock};
     microphone.start("de-DE"); // no model for it
-    flushLogs();
-    const QString log = QString::fromUtf8(readFile(AppPaths::support() + "/captions-debug.log").value_or(""));
     for (const char* line : {"[piste 1] start fr-BE → fr mic=false auth=3 recognizer=true available=true onDevice=true\n",
              "[piste 2] start de-DE → - mic=true auth=3 recognizer=false available=false onDevice=false\n"})
-        EXPECT_TRUE(log.contains(line)) << line << "\nin\n" << log;
+        EXPECT_TRUE(waitUntil([&] { return captionsLog().contains(line); })) << line << "\nin\n" << captionsLog();
 }
 
 TEST_F(Recognition, StoppingDeliversThePendingWordsAndNothingLater)
@@ -143,16 +168,85 @@ TEST_F(Recognition, SurvivesSoundThatIsNoNumberAndAFlood)
     }));
 }
 
-TEST_F(Recognition, ABrokenModelSaysWhichFolderToRemove)
+TEST_F(Recognition, ABrokenModelIsToldOnceAndTriedEveryFewSecondsUntilAGoodOneIsThere)
 {
     const QString broken = SpeechModels::folder() + "/en";
     writeToneModel(broken);
     QFile::resize(broken + "/am/final.mdl", 200);
+    const auto tries = [] { return captionsLog().count("[piste 1] recognizer unavailable (running=true exists=false)\n"); };
     captions.start("en-US");
+    ASSERT_TRUE(waitUntil([&] { return tries() == 1; }));
+    for (int attempt = 2; attempt <= 3; ++attempt) {
+        clock.advance(2.9);
+        runFor(0.2);
+        EXPECT_EQ(tries(), attempt - 1);
+        clock.advance(0.1);
+        ASSERT_TRUE(waitUntil([&] { return tries() == attempt; }));
+    }
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(broken)) << notices[0];
+    EXPECT_TRUE(captions.isRunning());
+
+    writeToneModel(broken);
+    clock.advance(3);
+    EXPECT_TRUE(waitUntil([&] {
+        say(bonjourHertz, 0.1);
+        return pending == "bonjour";
+    }));
+    EXPECT_EQ(tries(), 3);
+    EXPECT_EQ(notices.size(), 1);
+}
+
+TEST(SpeechDecoder, HearsOnlyTheWordsOfItsListWhereTheModelTakesOne)
+{
+    removeSpeechModels();
+    const QString dynamic = SpeechModels::folder() + "/dynamic", fixed = SpeechModels::folder() + "/fixed";
+    writeDynamicToneModel(dynamic);
+    writeToneModel(fixed);
+    const auto heard = [](const QString& folder, const QStringList& phrases, int hertz) {
+        std::optional<SpeechDecoder> decoder = SpeechDecoder::open(SpeechModel::load(folder), AudioBlock::sampleRate, phrases);
+        std::vector<float> tone(AudioBlock::sampleRate / 2);
+        for (std::size_t index = 0; index < tone.size(); ++index)
+            tone[index] = 0.3f * float(std::sin(2 * M_PI * hertz * double(index) / AudioBlock::sampleRate));
+        const std::optional<SpeechDecoder::Transcript> transcript = decoder ? decoder->decode(tone) : std::nullopt;
+        return transcript ? transcript->text : "(no decoder)";
+    };
+    ASSERT_TRUE(SpeechModel::load(dynamic) && SpeechModel::load(dynamic)->takesWordList());
+    EXPECT_EQ(SpeechModel::load(dynamic)->words(), (QStringList{"bonjour", "été"}));
+    EXPECT_FALSE(SpeechModel::load(fixed)->takesWordList());
+    EXPECT_EQ(heard(dynamic, {}, bonjourHertz), "bonjour");
+    EXPECT_EQ(heard(dynamic, {"été"}, bonjourHertz), "");
+    EXPECT_EQ(heard(dynamic, {"été"}, eteHertz), "été");
+    EXPECT_EQ(heard(fixed, {"été"}, bonjourHertz), "bonjour");
+}
+
+TEST_F(Recognition, OtherWordsStartRecognitionAgainAndReachTheModel)
+{
+    writeDynamicToneModel(model());
+    captions.start("fr-BE", {"Été", "Vellmore"}); // not the model the fixture started with, which was read already
+    captions.stop();
+    captions.start("fr-BE", {"Été", "Vellmore"});
     say(bonjourHertz);
-    ASSERT_TRUE(waitUntil([&] { return !failure.isEmpty(); }));
-    EXPECT_TRUE(failure.contains(broken)) << failure;
-    EXPECT_FALSE(captions.isRunning());
+    ASSERT_TRUE(waitUntil([&] { return pending == "bonjour"; })); // the user's words take nothing away
+
+    captions.start("fr-BE", {"Été", "Vellmore"});
+    EXPECT_TRUE(sentences.isEmpty());
+    captions.start("fr-BE", {"Vellmore"});
+    ASSERT_TRUE(waitUntil([&] { return sentences == QStringList{"bonjour"}; }));
+    say(eteHertz);
+    ASSERT_TRUE(waitUntil([&] { return pending == "été"; }));
+
+    const QString log = captionsLog();
+    EXPECT_TRUE(log.contains("[piste 1] vocabulary: 1 of 2 phrases known to the model\n")) << log;
+    EXPECT_TRUE(log.contains("[piste 1] vocabulary: 0 of 1 phrases known to the model\n")) << log;
+}
+
+TEST_F(Recognition, AModelCompiledWholeIsSaidToTakeNoWordList)
+{
+    captions.start("fr-BE", {"été"});
+    say(bonjourHertz);
+    ASSERT_TRUE(waitUntil([&] { return pending == "bonjour"; }));
+    EXPECT_TRUE(captionsLog().contains("[piste 1] vocabulary: this model takes no word list\n"));
 }
 
 TEST_F(Recognition, TheCountrysOwnModelComesFirstAndIsLoadedOnce)

@@ -21,6 +21,7 @@ struct Vosk {
     void* (*newModel)(const char* folder);
     void (*freeModel)(void*);
     void* (*newRecognizer)(void* model, float sampleRate);
+    void* (*newGrammarRecognizer)(void* model, float sampleRate, const char* phrases); // a JSON array of texts
     void (*freeRecognizer)(void*);
     int (*acceptWaveform)(void*, const float*, int count); // 1 at the end of an utterance, negative on error
     const char* (*partialResult)(void*);
@@ -38,7 +39,8 @@ std::optional<Vosk> loadVosk()
     Vosk calls{};
     const bool isWhole = library && find(calls.setLogLevel, "vosk_set_log_level") && find(calls.newModel, "vosk_model_new")
         && find(calls.freeModel, "vosk_model_free") && find(calls.newRecognizer, "vosk_recognizer_new")
-        && find(calls.freeRecognizer, "vosk_recognizer_free") && find(calls.acceptWaveform, "vosk_recognizer_accept_waveform_f")
+        && find(calls.newGrammarRecognizer, "vosk_recognizer_new_grm") && find(calls.freeRecognizer, "vosk_recognizer_free")
+        && find(calls.acceptWaveform, "vosk_recognizer_accept_waveform_f")
         && find(calls.partialResult, "vosk_recognizer_partial_result") && find(calls.result, "vosk_recognizer_result")
         && find(calls.finalResult, "vosk_recognizer_final_result");
     if (!isWhole)
@@ -59,6 +61,28 @@ QString wordsOf(const char* result, std::string_view key)
     const std::optional<Json> json = parseJson(result);
     QString text = json ? asString(member(*json, key)).value_or("") : QString();
     return text.remove("[unk]", Qt::CaseInsensitive).remove("<unk>", Qt::CaseInsensitive).simplified();
+}
+
+// The library reads a whole graph when there is one, and else the lexicon and the language model apart.
+bool hasDynamicGraph(const QString& folder)
+{
+    const QString graph = QFile::exists(folder + "/am/final.mdl") ? folder + "/graph/" : folder + '/';
+    return !QFile::exists(graph + "HCLG.fst") && QFile::exists(graph + "HCLr.fst");
+}
+
+// Without the markers that a lexicon holds beside its words: silence, disambiguation, sentence ends.
+QStringList wordsOfLexicon(const QString& folder)
+{
+    QFile file((QFile::exists(folder + "/am/final.mdl") ? folder + "/graph/" : folder + '/') + "words.txt");
+    QStringList words;
+    if (!file.open(QIODevice::ReadOnly))
+        return words;
+    while (!file.atEnd()) {
+        const QString word = QString::fromUtf8(file.readLine()).section(u' ', 0, 0).trimmed();
+        if (!word.isEmpty() && !word.startsWith(u'#') && !word.startsWith(u'<'))
+            words << word;
+    }
+    return words;
 }
 
 } // namespace
@@ -86,13 +110,22 @@ std::shared_ptr<SpeechModel> SpeechModel::load(const QString& folder)
         return nullptr;
     auto model = std::make_shared<SpeechModel>();
     model->m_handle = {handle, vosk()->freeModel};
+    model->m_takesWordList = hasDynamicGraph(folder);
+    if (model->m_takesWordList)
+        model->m_words = wordsOfLexicon(folder);
     inUse[folder] = model;
     return model;
 }
 
-std::optional<SpeechDecoder> SpeechDecoder::open(std::shared_ptr<SpeechModel> model, int sampleRate)
+std::optional<SpeechDecoder> SpeechDecoder::open(std::shared_ptr<SpeechModel> model, int sampleRate, const QStringList& phrases)
 {
-    void* handle = model ? vosk()->newRecognizer(model->m_handle.get(), float(sampleRate)) : nullptr;
+    void* handle = nullptr;
+    if (model && model->m_takesWordList && !phrases.isEmpty()) {
+        const QByteArray list = dumpJson(Json(phrases));
+        handle = vosk()->newGrammarRecognizer(model->m_handle.get(), float(sampleRate), list.constData());
+    } else if (model) {
+        handle = vosk()->newRecognizer(model->m_handle.get(), float(sampleRate));
+    }
     if (!handle)
         return std::nullopt;
     SpeechDecoder decoder;
