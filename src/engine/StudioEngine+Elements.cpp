@@ -1,5 +1,5 @@
 // Editing what the edited scene shows on the previewed canvas: drags, layouts and elements. Main thread; imported media is
-// copied and measured on the file queue.
+// copied and measured, and media that nothing names any more deleted, on the file queue.
 #include "engine/StudioEngine.h"
 
 #include "base/Text.h"

@@ -1,4 +1,5 @@
-// Creating, arranging and deleting tabs, scenes and templates, and the scene preset. Main thread.
+// Creating, arranging and deleting tabs, scenes and templates, and the scene preset. Main thread; the media that go are
+// decided and deleted on the file queue.
 #include "engine/StudioEngine.h"
 
 #include "base/Text.h"
