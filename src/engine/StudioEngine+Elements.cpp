@@ -1,5 +1,5 @@
 // Editing what the edited scene shows on the previewed canvas: drags, layouts and elements. Main thread; imported media is
-// copied and measured on the file queue.
+// copied and measured, and media that nothing names any more deleted, on the file queue.
 #include "engine/StudioEngine.h"
 
 #include "base/Text.h"
@@ -131,8 +131,10 @@ void StudioEngine::addMedia(const QStringList& paths, Uuid sceneID, CanvasFormat
                 sceneID, [&](StudioScene& scene) { FormatEdits::addOverlays(scene[format], media, format, cover); });
         });
         // The scene may have been deleted during the copy.
+        std::set<QString> files;
         for (const FormatEdits::Media& one : media)
-            MediaFiles::deleteUnused({one.file}, settings());
+            files.insert(one.file);
+        discardMedia(std::move(files));
     });
     m_fileQueue.post([=] { place(MediaFiles::importOverlays(paths)); });
 }
@@ -142,7 +144,7 @@ void StudioEngine::removeOverlay(Uuid id)
     std::optional<QString> file;
     editFormat([&](SceneFormat& content) { file = FormatEdits::removeOverlay(content, id); });
     if (file)
-        MediaFiles::deleteUnused({*file}, settings());
+        discardMedia({*file});
 }
 
 void StudioEngine::moveOverlay(Uuid id, bool toFront)

@@ -1,4 +1,5 @@
-// Creating, arranging and deleting tabs, scenes and templates, and the scene preset. Main thread.
+// Creating, arranging and deleting tabs, scenes and templates, and the scene preset. Main thread; the media that go are
+// decided and deleted on the file queue.
 #include "engine/StudioEngine.h"
 
 #include "base/Text.h"
@@ -77,7 +78,7 @@ void StudioEngine::deleteTab(QString tabID)
     // The change handling moves the editor off a scene that is gone.
     const std::set<QString> files = MediaFiles::usedBy(scenesIn(tabID));
     updateSettings([&](AppSettings& record) { SceneEdits::removeTab(record, tabID); });
-    MediaFiles::deleteUnused(files, settings());
+    discardMedia(files);
 }
 
 void StudioEngine::addScene(StudioScene::Template kind, QString tabID, bool select)
@@ -131,7 +132,7 @@ void StudioEngine::deleteScene(Uuid id)
         editingSceneID = *neighbour;
     updateSettings(
         [&](AppSettings& record) { std::erase_if(record.scenes, [&](const StudioScene& scene) { return scene.id == id; }); });
-    MediaFiles::deleteUnused(files, settings());
+    discardMedia(files);
 }
 
 void StudioEngine::moveScene(Uuid id, int offset)
@@ -158,7 +159,7 @@ void StudioEngine::deleteSceneTemplate(Uuid id)
     updateSettings([&](AppSettings& record) {
         std::erase_if(record.sceneTemplates, [&](const StudioScene& saved) { return saved.id == id; });
     });
-    MediaFiles::deleteUnused(files, settings());
+    discardMedia(files);
 }
 
 bool StudioEngine::hasScenePreset() const
@@ -188,7 +189,7 @@ void StudioEngine::restoreScenePreset()
         record.scenes = preset->scenes;
         record.activeSceneID = record.activeScene().id;
     });
-    MediaFiles::deleteUnused(files, settings());
+    discardMedia(files);
 }
 
 } // namespace vellmore

@@ -61,6 +61,8 @@ StudioEngine::StudioEngine(Scheduler& scheduler)
     SettingsStore::Opened opened = openSettings();
     m_settings = std::move(opened.settings);
     m_settingsSetAside = std::move(opened.setAside);
+    m_mediaInUse = std::make_shared<MediaFiles::InUse>();
+    m_mediaInUse->tell(MediaFiles::namedBy(settings()));
     editingSceneID = liveScene().id;
     discardMediaOf(SettingsStore::snapshotDaily());
 
@@ -143,12 +145,26 @@ void StudioEngine::deferredStartUp()
 void StudioEngine::discardMediaOf(const std::vector<AppSettings>& copiesGone)
 {
     std::set<QString> files;
-    for (const AppSettings& copy : copiesGone) {
-        files.merge(MediaFiles::usedBy(copy.scenes));
-        files.merge(MediaFiles::usedBy(copy.sceneTemplates));
-    }
+    for (const AppSettings& copy : copiesGone)
+        files.merge(MediaFiles::namedBy(copy));
+    discardMedia(std::move(files));
+}
+
+void StudioEngine::discardMedia(std::set<QString> files)
+{
     if (!files.empty())
-        m_fileQueue.post([files, record = settings()] { MediaFiles::deleteUnused(files, record); });
+        m_fileQueue.post([files = std::move(files), inUse = m_mediaInUse] { MediaFiles::deleteUnused(files, *inUse); });
+}
+
+// A drag's edits only move or remove what the scenes already show, so the drafts name nothing new until the next write.
+void StudioEngine::tellMediaInUse(const AppSettings& previous)
+{
+    if (settings().scenes == previous.scenes && settings().sceneTemplates == previous.sceneTemplates)
+        return;
+    std::set<QString> files = MediaFiles::namedBy(settings());
+    if (const auto& drafts = draftScenes())
+        files.merge(MediaFiles::usedBy(*drafts));
+    m_mediaInUse->tell(std::move(files));
 }
 
 // Once: the next save writes the settings whole again.

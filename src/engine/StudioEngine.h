@@ -58,6 +58,9 @@ class YouTubeAccount;
 namespace AppNames {
 class Watch;
 }
+namespace MediaFiles {
+class InUse;
+}
 namespace desktop {
 class AwakeActivity;
 class MainLoopWatch;
@@ -605,12 +608,17 @@ private:
     double screenAspectOf(const ScreenSource& source) const;
     void applyLayout(SceneLayout layout, SceneFormat& content) const;
     void addMedia(const QStringList& paths, Uuid sceneID, CanvasFormat format, bool cover);
+    // Those that nothing names any more go to the trash; the file queue decides, at the moment each would go.
+    void discardMedia(std::set<QString> files);
+    // Call as soon as the scenes or templates have changed, before anything else sees them.
+    void tellMediaInUse(const AppSettings& previous);
     void writeScenePack(const QString& path);
     void readScenePack(const QString& path);
     // Raises the alert when it refuses.
     bool mayImportScenes();
 
     std::vector<StudioScene> m_scenesBeforeDrafts; // what the drafts were copied from
+    std::shared_ptr<MediaFiles::InUse> m_mediaInUse; // what the settings and the drafts name, for the file queue
     SerialQueue m_fileQueue{"korvi.files"}; // copies the user's media and packs
 
     // ---- The picture ----

@@ -7,9 +7,8 @@
 #include "platform/media/MediaFile.h"
 #include "scenes/ScenePreset.h"
 
+#include <QDir>
 #include <QFileInfo>
-
-#include <mutex>
 
 namespace vellmore::MediaFiles {
 namespace {
@@ -18,13 +17,6 @@ namespace {
 QSize mediaSize(const QString& path)
 {
     return OverlayItem::isVideoFile(path) ? probeMedia(path).value_or(MediaInfo()).videoSize : gfx::readImage(path).size();
-}
-
-std::set<QString> namedBy(const AppSettings& settings)
-{
-    std::set<QString> files = usedBy(settings.scenes);
-    files.merge(usedBy(settings.sceneTemplates));
-    return files;
 }
 
 struct DailyCopy {
@@ -64,7 +56,24 @@ std::set<QString> namedByKeptCopies()
     return files;
 }
 
+// The desktop's trash keeps a note beside each file, which must go with it.
+bool takeBackFromTrash(const QString& trashed, const QString& path)
+{
+    const QFileInfo file(trashed);
+    if (!QFile::rename(trashed, path))
+        return false;
+    QFile::remove(file.dir().filePath("../info/" + file.fileName() + ".trashinfo"));
+    return true;
+}
+
 } // namespace
+
+std::set<QString> namedBy(const AppSettings& settings)
+{
+    std::set<QString> files = usedBy(settings.scenes);
+    files.merge(usedBy(settings.sceneTemplates));
+    return files;
+}
 
 std::vector<FormatEdits::Media> importOverlays(const QStringList& paths)
 {
@@ -90,14 +99,36 @@ std::set<QString> usedBy(const std::vector<StudioScene>& scenes)
     return files;
 }
 
-void deleteUnused(const std::set<QString>& files, const AppSettings& settings)
+void InUse::tell(std::set<QString> files)
 {
-    std::set<QString> named = namedBy(settings);
-    named.merge(namedByKeptCopies());
+    auto told = std::make_shared<const std::set<QString>>(std::move(files));
+    const std::lock_guard lock(m_mutex);
+    m_files.swap(told);
+}
+
+bool InUse::names(const QString& file) const
+{
+    std::shared_ptr<const std::set<QString>> files;
+    {
+        const std::lock_guard lock(m_mutex);
+        files = m_files;
+    }
+    return files->contains(file);
+}
+
+void deleteUnused(const std::set<QString>& files, const InUse& inUse)
+{
+    const std::set<QString> kept = namedByKeptCopies();
     for (const QString& file : files) {
         const QString path = safeFile(AppPaths::overlays(), file);
-        if (!named.contains(file) && QFile::exists(path) && !QFile::moveToTrash(path))
+        if (kept.contains(file) || inUse.names(file) || !QFile::exists(path))
+            continue;
+        QString trashed;
+        if (!QFile::moveToTrash(path, &trashed))
             appendLog("settings-debug.log", "media file kept, since the trash did not take it: " + path);
+        // Such as by a pack imported meanwhile, which kept the file since it was there.
+        else if (inUse.names(file) && !takeBackFromTrash(trashed, path))
+            appendLog("settings-debug.log", "media file named again, but it stays in the trash: " + trashed);
     }
 }
 

@@ -6,9 +6,12 @@
 #include "scenes/ScenePack.h"
 #include "support/EngineFixture.h"
 #include "support/EngineInternals.h"
+#include "support/FileLease.h"
 
 #include <QImage>
 #include <QStandardPaths>
+
+#include <semaphore>
 
 namespace vellmore::test {
 namespace {
@@ -46,6 +49,18 @@ protected:
         const QString path = folder + "/clip.mov";
         run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "color=red:s=64x36:r=20:d=" + seconds, "-c:v", "qtrle", path});
         return path;
+    }
+
+    // Media go to the trash on the file queue, once it has read what the daily copies name.
+    void finishFileWork() { EngineInternals::fileQueue(*engine).sync(); }
+
+    // A new scene in the music tab, on air, whose picture only it names.
+    StudioScene addImageScene(const QColor& color)
+    {
+        dialogs.files = {picture(color)};
+        engine->addScene(StudioScene::Template::image, TabID::music);
+        EXPECT_TRUE(waitUntil([&] { return !engine->liveScene().vertical.overlays.empty() && onAirAt(0.5, 0.5) == color; }));
+        return engine->liveScene();
     }
 
     static bool isStored(const OverlayItem& item) { return QFile::exists(safeFile(AppPaths::overlays(), item.file)); }
@@ -200,8 +215,10 @@ TEST_F(SceneEditing, MediaLandsInTheSceneItWasChosenForAndGoesWithItsLastUse)
     engine->selectScene(id);
     engine->saveSceneTemplate(id, "Kept");
     engine->removeOverlay(image.id);
+    finishFileWork();
     EXPECT_TRUE(isStored(image));
     engine->deleteSceneTemplate(settings().sceneTemplates.at(0).id);
+    finishFileWork();
     EXPECT_FALSE(isStored(image));
     EXPECT_TRUE(isStored(overlays().at(0)));
 }
@@ -211,20 +228,16 @@ TEST_F(SceneEditing, AnImageSceneShowsItsPictureAndThePresetBringsItBack)
     engine->addScene(StudioScene::Template::image, TabID::music);
     EXPECT_EQ(settings().scenes.size(), 12u); // cancelled
 
-    const auto addImageScene = [&](const QColor& color) {
-        dialogs.files = {picture(color)};
-        engine->addScene(StudioScene::Template::image, TabID::music);
-        EXPECT_TRUE(waitUntil([&] { return !engine->liveScene().vertical.overlays.empty() && onAirAt(0.5, 0.5) == color; }));
-        return engine->liveScene();
-    };
     const StudioScene saved = addImageScene(Qt::green);
     engine->saveScenePreset();
     EXPECT_TRUE(engine->hasScenePreset());
     engine->deleteScene(saved.id);
+    finishFileWork();
     EXPECT_TRUE(isStored(saved.horizontal.overlays.at(0))); // the preset names it
     const StudioScene later = addImageScene(Qt::blue);
 
     engine->restoreScenePreset();
+    finishFileWork();
     EXPECT_EQ(settings().activeSceneID, sceneID(0));
     EXPECT_EQ(engine->editingSceneID(), sceneID(0));
     EXPECT_FALSE(isStored(later.vertical.overlays.at(0)));
@@ -259,6 +272,7 @@ TEST_F(SceneEditing, GoingBackToYesterdaysCopyBringsBackItsPicturesAndVideos)
     ASSERT_TRUE(waitUntil([&] { return settings().scene(pictured)->horizontal.overlays.size() == 3; }));
     const OverlayItem todays = settings().scene(pictured)->horizontal.overlays.back();
     engine->deleteScene(pictured);
+    finishFileWork();
     EXPECT_FALSE(isStored(todays));
     EXPECT_TRUE(isTrashed(todays));
 
@@ -299,6 +313,57 @@ TEST_F(SceneEditing, MediaThatOnlyAnOutdatedDailyCopyNamedGoesToTheTrashWithIt)
     EXPECT_TRUE(waitUntil([&] { return isTrashed({.file = "ancien.png"}); }));
     EXPECT_TRUE(isStored({.file = "gardé.png"}));
     EXPECT_EQ(SettingsStore::history().size(), 21u);
+}
+
+TEST_F(SceneEditing, DeletingNeverWaitsForTheDailyCopiesToBeRead)
+{
+    const OverlayItem picture = addImageScene(Qt::green).vertical.overlays.at(0);
+    const QString copy = SettingsStore::historyFolder() + "/réglages 2024-03-01.json";
+    writeFileAtomically(copy, encodeSettings(quietSettings()).value());
+    FileLease slowDisk(copy);
+    ASSERT_TRUE(slowDisk.isHeld());
+
+    engine->deleteScene(engine->liveScene().id);
+    EXPECT_FALSE(slowDisk.gaveUpByItself());
+    EXPECT_TRUE(isStored(picture));
+    slowDisk.giveUp();
+    EXPECT_TRUE(waitUntil([&] { return isTrashed(picture); }));
+}
+
+TEST_F(SceneEditing, MediaNamedAgainBeforeTheirTurnInTheQueueStay)
+{
+    // A pack of one's own scenes, imported while the deletion of one of them waits behind other work.
+    const StudioScene pictured = addImageScene(Qt::green);
+    const OverlayItem picture = pictured.vertical.overlays.at(0);
+    const QString pack = folder + "/mes scènes.vellmore";
+    ASSERT_FALSE(ScenePack::write(settings(), pack));
+    dialogs.files = {pack};
+    engine->importScenePack();
+    std::binary_semaphore busy(0);
+    EngineInternals::fileQueue(*engine).post([&] { busy.acquire(); });
+    engine->deleteScene(pictured.id);
+    ASSERT_TRUE(waitUntil([&] { return settings().scene(pictured.id) != nullptr; }));
+    busy.release();
+    finishFileWork();
+    EXPECT_TRUE(isStored(picture));
+
+    // A restore in the middle of a drag, which the drag's end undoes for the scene that it moved.
+    const Uuid id = sceneID(0);
+    engine->selectScene(id);
+    engine->saveScenePreset();
+    const auto shown = [&] { return settings().scene(id)->horizontal.overlays; };
+    const std::size_t before = shown().size();
+    dialogs.files = {this->picture(Qt::blue)};
+    engine->importMedia(false);
+    ASSERT_TRUE(waitUntil([&] { return shown().size() == before + 1; }));
+    const OverlayItem background = shown().back();
+    engine->beginDrag();
+    engine->editFormat([](SceneFormat& content) { content.overlays.back().x += 0.1; });
+    engine->restoreScenePreset();
+    engine->endDrag();
+    finishFileWork();
+    EXPECT_EQ(shown().back().file, background.file);
+    EXPECT_TRUE(isStored(background));
 }
 
 TEST_F(SceneEditing, AChosenStingerBecomesTheTransitionAndCutsAtItsMiddle)

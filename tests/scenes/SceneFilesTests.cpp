@@ -71,8 +71,10 @@ TEST_F(SceneFiles, AFileGoesToTheTrashOnceNoSceneTemplateDailyCopyOrPresetNamesI
     ASSERT_TRUE(ScenePreset::save(preset));
     SettingsStore::save(settings);
 
+    MediaFiles::InUse inUse;
+    inUse.tell(MediaFiles::namedBy(settings));
     MediaFiles::deleteUnused(
-        {"scene.png", "template.png", "yesterday.png", "preset.png", "unused.png", "../settings.json"}, settings);
+        {"scene.png", "template.png", "yesterday.png", "preset.png", "unused.png", "../settings.json"}, inUse);
     EXPECT_EQ(contents(AppPaths::overlays()), (QStringList{"preset.png", "scene.png", "template.png", "yesterday.png"}));
     EXPECT_TRUE(QFile::exists(AppPaths::settingsFile()));
     EXPECT_EQ(readFile(trash + "/files/unused.png"), "unused.png");

@@ -28,6 +28,8 @@ struct EngineInternals {
     static KickAccount& kick(StudioEngine& engine) { return *engine.m_kick; }
     static YouTubeAccount& youtube(StudioEngine& engine) { return *engine.m_youtube; }
     static ChatHub& chat(StudioEngine& engine) { return *engine.m_chat; }
+    // Where the user's media are copied and deleted.
+    static SerialQueue& fileQueue(StudioEngine& engine) { return engine.m_fileQueue; }
 };
 
 } // namespace vellmore
