@@ -181,15 +181,6 @@ public:
         return isReading();
     }
 
-    void readAgain()
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_cache || m_posted)
-            return;
-        begin();
-        post();
-    }
-
     Failure problem()
     {
         const std::lock_guard lock(m_mutex);
@@ -227,7 +218,7 @@ public:
     void flush() { m_queue.sync(); }
 
 private:
-    // Locked. The first read, and one started again by `readAgain`, is under way, and has not yet outlasted the patience.
+    // Locked. The first read since the vault was forgotten is under way, and has not yet outlasted the patience.
     bool isReading() const { return !m_cache && !m_settled; }
 
     // Locked. A getter that found nothing is told when the vault is readable again, and has it read again.
@@ -399,11 +390,6 @@ Failure problem()
 bool isReading()
 {
     return store().reading();
-}
-
-void readAgain()
-{
-    store().readAgain();
 }
 
 void flush()

@@ -16,8 +16,6 @@ namespace vellmore::Keychain {
 
 // True until the first read has ended, or has taken longer than a keyring that answers takes. Starts it if need be.
 bool isReading();
-// Unless the credentials are in memory or a read is under way, reads them again, and `isReading` is true until it ends.
-void readAgain();
 
 // Empty when there is none, or while the keyring is read.
 QString streamKey(Platform platform);

@@ -66,7 +66,6 @@ void StudioEngine::whenKeysKnown(std::function<void()> then)
 {
     // The keyring may have been unlocked since; if not, now is the time to ask for its password again.
     Keychain::allowPrompt();
-    Keychain::readAgain();
     refreshKeys();
     if (keysPending())
         m_waitingForKeys.push_back(std::move(then));
