@@ -13,7 +13,7 @@ namespace {
 using SecretStore::Status;
 using Entries = std::map<QString, QString>;
 
-// The longest that a keyring which does not answer holds up its callers, all of them together.
+// How long a read may take before the keyring counts as one that does not answer, until it does.
 constexpr std::chrono::seconds patience{5};
 
 SecretStore::Item vaultItem()
@@ -124,14 +124,17 @@ Failure describe(Status status)
              "Installe ou lance GNOME Keyring, KWallet ou KeePassXC.");
 }
 
-// The vault in memory. The keyring is only ever called from the two queues, so a caller can stop waiting for it.
+// The vault in memory. The keyring is only ever called from the queues, and no caller waits for it: a getter answers from
+// memory, and one that finds the vault unread has it read in the background.
 class Store {
 public:
     std::optional<QString> find(Entries Vault::*entries, const QString& name)
     {
-        std::unique_lock lock(m_mutex);
-        if (ensureLoaded(lock) != Status::ok)
+        const std::lock_guard lock(m_mutex);
+        if (!m_cache) {
+            missed();
             return std::nullopt;
+        }
         const Entries& known = (*m_cache).*entries;
         const auto found = known.find(name);
         return found == known.end() ? std::nullopt : std::optional(found->second);
@@ -139,26 +142,52 @@ public:
 
     Failure set(Entries Vault::*entries, const QString& name, const QString& value)
     {
-        std::unique_lock lock(m_mutex);
+        const std::lock_guard lock(m_mutex);
         m_mayPrompt = true; // the user is at work on a credential, so asking again is no nuisance
-        if (const Status status = ensureLoaded(lock); status != Status::ok)
-            return describe(status);
+        if (!m_cache && !isReading()) {
+            missed();
+            return describe(m_loadStatus);
+        }
+        const auto edit = [=](Vault& vault) {
+            if (value.isEmpty())
+                (vault.*entries).erase(name);
+            else
+                (vault.*entries)[name] = value;
+        };
+        if (!m_cache) {
+            // The vault is only ever written whole, so the change waits for it to be read.
+            m_edits.push_back(edit);
+            post();
+            return std::nullopt;
+        }
         Vault changed = *m_cache;
-        if (value.isEmpty())
-            (changed.*entries).erase(name);
-        else
-            (changed.*entries)[name] = value;
+        edit(changed);
         if (changed == *m_cache && !m_unsaved)
             return std::nullopt;
         m_cache = changed; // even if the write fails, the change holds for this run
         m_unsaved = true;
-        return describe(synchronise(lock));
+        post();
+        // The write comes later: the failure known is the last one's.
+        return describe(m_saveStatus);
+    }
+
+    bool reading()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_cache)
+            return false;
+        if (isReading())
+            post();
+        return isReading();
     }
 
     Failure problem()
     {
-        std::unique_lock lock(m_mutex);
-        return describe(ensureLoaded(lock));
+        const std::lock_guard lock(m_mutex);
+        if (m_cache || isReading())
+            return std::nullopt;
+        missed();
+        return describe(m_loadStatus);
     }
 
     void allowPrompt()
@@ -178,30 +207,58 @@ public:
         m_queue.sync([this] {
             const std::lock_guard lock(m_mutex);
             m_cache.reset();
+            m_edits.clear();
             m_unsaved = false;
+            m_saveStatus = Status::ok;
+            begin();
         });
     }
 
+    // Waits for what has been posted so far.
+    void flush() { m_queue.sync(); }
+
 private:
-    Status ensureLoaded(std::unique_lock<std::mutex>& lock)
+    // Locked. The first read since the vault was forgotten is under way, and has not yet outlasted the patience.
+    bool isReading() const { return !m_cache && !m_settled; }
+
+    // Locked. A getter that found nothing is told when the vault is readable again, and has it read again.
+    void missed()
     {
-        const Status status = m_cache ? Status::ok : synchronise(lock);
-        if (m_cache)
-            return Status::ok;
         m_missed = true;
-        return status == Status::ok ? Status::unavailable : status;
+        if (!m_cache)
+            post();
     }
 
-    // Has the queue load or save, and waits for it, unless the keyring has already been silent for too long.
-    Status synchronise(std::unique_lock<std::mutex>& lock)
+    // Locked.
+    void begin()
     {
+        m_settled = false;
+        m_giveUpAt = {};
+    }
+
+    // Locked. Has the queue load or save, unless it is about to.
+    void post()
+    {
+        if (std::exchange(m_posted, true))
+            return;
         const std::uint64_t ticket = ++m_asked;
-        if (!std::exchange(m_posted, true))
-            m_queue.post([this] { serve(); });
-        if (ticket == m_served + 1)
+        m_queue.post([this] { serve(); });
+        if (!m_settled && m_giveUpAt == std::chrono::steady_clock::time_point{}) {
             m_giveUpAt = std::chrono::steady_clock::now() + patience;
-        const bool served = m_progress.wait_until(lock, m_giveUpAt, [&] { return m_served >= ticket; });
-        return served ? m_status : Status::unavailable;
+            m_watchQueue.post([this, ticket] { giveUpUnlessServed(ticket); });
+        }
+    }
+
+    // A keyring that keeps silent for longer than it is given counts as one that does not answer, until it does.
+    void giveUpUnlessServed(std::uint64_t ticket)
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_progress.wait_until(lock, m_giveUpAt, [&] { return m_served >= ticket || m_settled; }))
+            return;
+        m_settled = true;
+        m_missed = true;
+        m_loadStatus = Status::unavailable;
+        tell(lock);
     }
 
     void serve()
@@ -209,17 +266,34 @@ private:
         std::unique_lock lock(m_mutex);
         m_posted = false;
         const std::uint64_t ticket = m_asked;
-        m_status = m_cache ? save(lock) : fill(lock);
-        m_served = ticket;
-        m_giveUpAt = std::chrono::steady_clock::now() + patience;
-        m_progress.notify_all();
-        if (m_status == Status::locked && std::exchange(m_mayPrompt, false) && !std::exchange(m_prompting, true))
-            m_promptQueue.post([this] { prompt(); });
-        if (m_cache && std::exchange(m_missed, false) && m_listener) {
-            const auto listener = m_listener;
-            lock.unlock();
-            listener();
+        const bool wasReading = isReading();
+        const Status status = m_cache ? Status::ok : fill(lock);
+        if (m_cache && !m_edits.empty()) {
+            for (const auto& edit : std::exchange(m_edits, {}))
+                edit(*m_cache);
+            m_unsaved = true;
         }
+        if (m_cache)
+            m_saveStatus = save(lock);
+        m_served = ticket;
+        m_settled = true;
+        m_progress.notify_all();
+        const bool locked = status == Status::locked || m_saveStatus == Status::locked;
+        if (locked && std::exchange(m_mayPrompt, false) && !std::exchange(m_prompting, true))
+            m_promptQueue.post([this] { prompt(); });
+        const bool readable = m_cache && std::exchange(m_missed, false);
+        if (readable || wasReading)
+            tell(lock);
+    }
+
+    void tell(std::unique_lock<std::mutex>& lock)
+    {
+        if (!m_listener)
+            return;
+        const auto listener = m_listener;
+        lock.unlock();
+        listener();
+        lock.lock();
     }
 
     Status fill(std::unique_lock<std::mutex>& lock)
@@ -227,7 +301,9 @@ private:
         lock.unlock();
         const Loaded loaded = load();
         lock.lock();
-        if (loaded.status == Status::ok)
+        if (loaded.status != Status::ok)
+            m_loadStatus = loaded.status;
+        else if (!m_cache)
             m_cache = loaded.vault;
         return loaded.status;
     }
@@ -241,35 +317,41 @@ private:
         const Status status = write(vault);
         lock.lock();
         m_unsaved = status != Status::ok || m_cache != vault;
+        if (m_unsaved && status == Status::ok)
+            post();
         return status;
     }
 
     void prompt()
     {
         const Status status = SecretStore::unlock(vaultItem());
-        std::unique_lock lock(m_mutex);
+        const std::lock_guard lock(m_mutex);
         m_prompting = false;
         if (status == Status::ok)
-            synchronise(lock);
+            post();
     }
 
     std::mutex m_mutex; // guards all below, and is never held while calling the keyring
     std::condition_variable m_progress;
     std::optional<Vault> m_cache; // nothing until a load succeeds: an unreadable vault is never overwritten
+    std::vector<std::function<void(Vault&)>> m_edits; // made since the last save, in order
     bool m_unsaved = false;
     bool m_missed = false;
     bool m_mayPrompt = true;
     bool m_prompting = false;
+    bool m_settled = false; // the last read begun has ended, or has outlasted the patience
+    Status m_loadStatus = Status::unavailable; // of the last load that failed
+    Status m_saveStatus = Status::ok;
     std::function<void()> m_listener;
 
     bool m_posted = false;
     std::uint64_t m_asked = 0;
     std::uint64_t m_served = 0;
-    Status m_status = Status::ok;
     std::chrono::steady_clock::time_point m_giveUpAt;
 
     SerialQueue m_queue{"korvi.keychain"};
     SerialQueue m_promptQueue{"korvi.keychain.prompt"};
+    SerialQueue m_watchQueue{"korvi.keychain.watch"};
 };
 
 Store& store()
@@ -305,12 +387,22 @@ Failure problem()
     return store().problem();
 }
 
+bool isReading()
+{
+    return store().reading();
+}
+
+void flush()
+{
+    store().flush();
+}
+
 void allowPrompt()
 {
     store().allowPrompt();
 }
 
-void onBecameReadable(std::function<void()> call)
+void onSettled(std::function<void()> call)
 {
     store().setListener(std::move(call));
 }

@@ -29,28 +29,52 @@ void editDestination(AppSettings& record, Platform platform, const std::function
 void StudioEngine::requestLive()
 {
     if (isLive())
-        stopLive();
-    else if (const auto problem = liveConfigurationProblem())
-        alert = problem;
-    else
-        showGoLiveConfirm = true;
+        return stopLive();
+    whenKeysKnown([this] {
+        if (isLive())
+            return;
+        if (const auto problem = liveConfigurationProblem())
+            alert = problem;
+        else
+            showGoLiveConfirm = true;
+    });
 }
 
 std::optional<QString> StudioEngine::toggleLiveRemotely()
 {
-    if (isLive())
+    if (isLive()) {
         stopLive();
-    else if (const auto problem = liveConfigurationProblem())
-        return problem;
+        return std::nullopt;
+    }
+    const auto waiting = std::make_shared<bool>(true); // the caller waits for the answer
+    const auto refusal = std::make_shared<std::optional<QString>>();
+    whenKeysKnown([this, waiting, refusal] {
+        if (isLive())
+            return;
+        if (const auto problem = liveConfigurationProblem(); !problem)
+            goLive();
+        else if (*waiting)
+            *refusal = problem;
+        else
+            showBanner(*problem, true); // whoever asked has had their answer
+    });
+    *waiting = false;
+    return *refusal;
+}
+
+void StudioEngine::whenKeysKnown(std::function<void()> then)
+{
+    // The keyring may have been unlocked since; if not, now is the time to ask for its password again.
+    Keychain::allowPrompt();
+    refreshKeys();
+    if (keysPending())
+        m_waitingForKeys.push_back(std::move(then));
     else
-        goLive();
-    return std::nullopt;
+        then();
 }
 
 std::optional<QString> StudioEngine::liveConfigurationProblem()
 {
-    // The keyring may have been unlocked since; if not, now is the time to ask for its password again.
-    Keychain::allowPrompt();
     refreshKeys();
     const auto problem = findConfigurationProblem(settings().destinations, platformsWithKey());
     if (!problem || std::ranges::none_of(settings().destinations, &DestinationConfig::enabled))
@@ -80,6 +104,8 @@ void StudioEngine::goLive()
     showGoLiveConfirm = false;
     if (isLive())
         return;
+    if (Keychain::isReading())
+        return whenKeysKnown([this] { goLive(); });
     m_resumeBanner.cancel();
     m_resume.cancel();
     applyChannelInfo();
@@ -199,21 +225,30 @@ void StudioEngine::resumeInterruptedLive()
 
 void StudioEngine::watchKeys()
 {
-    Keychain::onBecameReadable(m_lifetime.onMain([this] {
-        refreshKeys();
-        configureAccounts();
-    }));
+    Keychain::onSettled(m_lifetime.onMain([this] { keysSettled(); }));
     refreshKeys();
+}
+
+void StudioEngine::keysSettled()
+{
+    refreshKeys();
+    configureAccounts();
+    if (!keysPending()) {
+        for (const auto& then : std::exchange(m_waitingForKeys, {}))
+            then();
+    }
 }
 
 void StudioEngine::refreshKeys()
 {
+    const bool pending = Keychain::isReading();
     std::set<Platform> platforms;
     for (const Platform platform : allCases<Platform>()) {
         if (!Keychain::streamKey(platform).isEmpty())
             platforms.insert(platform);
     }
     platformsWithKey = platforms;
+    keysPending = pending;
 }
 
 void StudioEngine::storeStreamKey(const QString& key, Platform platform)

@@ -401,15 +401,19 @@ public:
     Published<std::optional<QDateTime>> liveStartedAt;
     Published<bool> showGoLiveConfirm;
     Published<std::set<Platform>> platformsWithKey;
+    // The keyring is still being read: that a platform is not in `platformsWithKey` says nothing yet.
+    Published<bool> keysPending;
     Published<std::map<Platform, StreamSession::State>> destinationStates; // outlasts the live
     Published<std::map<Platform, StreamSession::Stats>> destinationStats;
 
-    // The live button: stops the live, or says what is missing, or opens the go-live sheet.
+    // The live button: stops the live, or says what is missing, or opens the go-live sheet. While the keyring is read,
+    // it does so once the read has ended.
     void requestLive();
-    // The same without the sheet. Gives what kept the live from starting, for the caller to show.
+    // The same without the sheet. Gives what kept the live from starting, for the caller to show; while the keyring is
+    // read, the live starts once the read has ended, and a refusal goes to a banner.
     std::optional<QString> toggleLiveRemotely();
     QStringList goLiveWarnings() const;
-    // Checks nothing.
+    // Checks nothing, but waits for the keyring while it is read.
     void goLive();
     void stopLive();
     void refreshStats();
@@ -707,9 +711,12 @@ private:
 
     // At start-up: reads the stream keys, and reads them again once a locked keyring opens.
     void watchKeys();
+    void keysSettled();
     // At start-up, once the compositor is set up.
     void resumeInterruptedLive();
     std::optional<QString> liveConfigurationProblem();
+    // Runs `then` once the keyring has been read, or has had its patience; at once when it has.
+    void whenKeysKnown(std::function<void()> then);
     void warnIfInstagramKeyReused();
     void startSessions();
     void sessionChanged(Platform platform, const StreamSession::State& state);
@@ -721,6 +728,7 @@ private:
     std::function<void()> m_onSessionsClosed;
     std::optional<LiveRecovery::Marker> m_resumedMarker;
     Timer m_resumeBanner, m_resume;
+    std::vector<std::function<void()>> m_waitingForKeys;
 
     // ---- Recording and replay ----
 

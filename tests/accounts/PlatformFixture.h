@@ -49,6 +49,8 @@ protected:
             for (const char* secret : {".access", ".refresh", ".clientSecret"})
                 Keychain::setSecret(std::nullopt, platform + secret);
         }
+        // The studio reads the keyring at launch, and configures the accounts again once it has.
+        EXPECT_TRUE(waitUntil([] { return !Keychain::isReading(); }));
     }
 
     void storeTokens(const QString& platform)

@@ -1,4 +1,5 @@
 // The whole program, from real devices to a real server and real files.
+#include "accounts/Keychain.h"
 #include "base/AppInfo.h"
 #include "base/AppPaths.h"
 #include "base/Files.h"
@@ -209,6 +210,34 @@ TEST(Studio, StartsWithoutPipeWireOrKeyringAndSaysWhatIsMissing)
     EXPECT_EQ(answer.status, 409);
     EXPECT_TRUE(answer.text.contains("trousseau")) << answer.text;
     EXPECT_TRUE(waitUntil([] { return readFile(AppPaths::support() + "/camera-debug.log").value_or("").contains("PipeWire"); }));
+    EXPECT_EQ(studio.quit(), 0);
+}
+
+// A keyring whose daemon has stopped answering holds up neither the window nor the remote, and the live asked for meanwhile
+// starts once it answers.
+TEST(Studio, AnswersWhileTheKeyringIsStuckAndGoesLiveOnceItIsRead)
+{
+    const RtmpServer server;
+    AppSettings settings = Studio::plainSettings();
+    Studio::addDestination(settings, Platform::twitch, CanvasFormat::horizontal, server.url());
+    Keychain::flush();
+    const auto keyring = [](int number) {
+        kill(readFile(qEnvironmentVariable("PRIVATE_DESKTOP") + "/pid/gnome-keyring-daemon")->trimmed().toInt(), number);
+    };
+    keyring(SIGSTOP);
+    const QDateTime launched = QDateTime::currentDateTimeUtc();
+    const double began = hostSeconds();
+    Studio studio(settings);
+    const double answeredAfter = hostSeconds() - began;
+    std::printf("first answer %.2f s after launch, with the keyring stopped\n", answeredAfter);
+    const Studio::Answer answer = studio.request("live");
+    const bool stillStuck = hostSeconds() - began < 4; // the keyring is given 5 s
+    keyring(SIGCONT);
+    EXPECT_TRUE(stillStuck) << "the program waited for the keyring";
+    EXPECT_EQ(answer.text, "ok");
+    EXPECT_TRUE(waitUntil([&] { return studio.state()["live"] == true && server.recordedSeconds("twitch") > 1; }, 60));
+    EXPECT_TRUE(waitUntil([&] { return !std::isnan(Studio::timingsSince(launched).mainTurnMs); }, 30));
+    Studio::printTimingsSince(launched);
     EXPECT_EQ(studio.quit(), 0);
 }
 

@@ -313,9 +313,9 @@ TEST_F(EngineCore, ActionsFromOutsideTheWindowDoWhatItsButtonsDo)
     engine->perform(StudioAction::scoreReset);
     EXPECT_EQ(std::pair(settings().match.homeScore, settings().match.awayScore), std::pair(0, 0));
 
-    engine->perform(StudioAction::toggleLive); // no platform is switched on
+    engine->perform(StudioAction::toggleLive); // no platform is switched on; the refusal comes once the keys are read
+    EXPECT_TRUE(waitUntil([&] { return engine->banner() == "Active au moins une plateforme en bas de la fenêtre."; }));
     EXPECT_FALSE(engine->isLive());
-    EXPECT_EQ(engine->banner(), "Active au moins une plateforme en bas de la fenêtre.");
 }
 
 TEST_F(EngineCore, SavesTheRecordingBeforeTheBatteryOrTheDiskRunsOut)

@@ -15,6 +15,8 @@
 
 #include <QRegularExpression>
 
+#include <csignal>
+
 namespace vellmore::test {
 namespace {
 
@@ -121,6 +123,71 @@ TEST_F(EngineOutputs, TellsOfALossAReturnAndAFailureWhileTheOthersGoOn)
     ASSERT_TRUE(engine->liveSummary());
     EXPECT_EQ(engine->liveSummary()->failure(Platform::twitch), std::nullopt);
     EXPECT_EQ(engine->liveSummary()->failure(Platform::kick), "rien envoyé — Connexion refusée : vérifie le serveur et la clé");
+}
+
+// The keyring's daemon stops answering; the engine starts all the same, and nothing says that the key is missing.
+class StuckKeyring : public EngineOutputs {
+protected:
+    void SetUp() override
+    {
+        EngineOutputs::SetUp();
+        Keychain::setStreamKey(rawValue(Platform::twitch), Platform::twitch);
+        Keychain::flush();
+        Keychain::forgetCache();
+        signal(SIGSTOP);
+    }
+    void TearDown() override
+    {
+        signal(SIGCONT);
+        EngineOutputs::TearDown();
+    }
+
+    static void signal(int number)
+    {
+        kill(readFile(qEnvironmentVariable("PRIVATE_DESKTOP") + "/pid/gnome-keyring-daemon")->trimmed().toInt(), number);
+    }
+
+    // Twitch is on, and its key is in the keyring.
+    void startToTwitch()
+    {
+        start([this](AppSettings& record) {
+            destinationOf(record, Platform::twitch) = {
+                Platform::twitch, true, defaultFormat(Platform::twitch), server.url(), 1000, 128, OutputResolution::p720};
+        });
+    }
+};
+
+TEST_F(StuckKeyring, TheLiveWaitsForTheKeysAndStartsOnceTheyAreRead)
+{
+    startToTwitch();
+    // The engine has started without waiting for the keyring, which has not answered yet.
+    ASSERT_TRUE(Keychain::isReading());
+    EXPECT_TRUE(engine->keysPending());
+    EXPECT_EQ(engine->toggleLiveRemotely(), std::nullopt);
+    engine->requestLive();
+    EXPECT_FALSE(engine->isLive() || engine->alert() || engine->banner());
+
+    signal(SIGCONT);
+    ASSERT_TRUE(waitUntil([&] { return engine->isLive(); }));
+    EXPECT_FALSE(engine->keysPending());
+    EXPECT_EQ(engine->platformsWithKey(), std::set{Platform::twitch});
+    ASSERT_TRUE(reaches(Platform::twitch, State::live()));
+    EXPECT_FALSE(engine->alert() || engine->showGoLiveConfirm()); // the button's request found the live on air
+}
+
+TEST_F(StuckKeyring, ALiveAskedForIsRefusedClearlyWhenTheKeyringNeverAnswers)
+{
+    startToTwitch();
+    ASSERT_TRUE(engine->keysPending());
+    engine->requestLive();
+    EXPECT_EQ(engine->toggleLiveRemotely(), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return engine->alert().has_value(); }));
+    EXPECT_FALSE(engine->isLive() || engine->keysPending());
+    EXPECT_TRUE(engine->alert()->startsWith("Il manque le serveur ou la clé de stream pour : Twitch."));
+    EXPECT_TRUE(engine->alert()->contains("Aucun trousseau de clés ne répond"));
+    EXPECT_TRUE(engine->banner().value_or("").contains("Aucun trousseau de clés ne répond"));
+    // Asked once more, the refusal comes at once.
+    EXPECT_TRUE(engine->toggleLiveRemotely().value_or("").contains("Aucun trousseau de clés ne répond"));
 }
 
 TEST_F(EngineOutputs, AQuickRestartIgnoresTheOldStreamsAndLeavesTheUsersRecordingAlone)

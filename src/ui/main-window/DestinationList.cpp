@@ -28,6 +28,8 @@ Status statusText(const StudioEngine& engine, const DestinationConfig& destinati
     using Kind = StreamSession::State::Kind;
     if (!destination.enabled)
         return {L("Désactivé"), Theme::faint};
+    if (!engine.isLive() && engine.keysPending() && !hasKeyAndServer(destination, engine.platformsWithKey()))
+        return {L("Lecture des clés…"), Theme::muted};
     if (!engine.isLive()) {
         return hasKeyAndServer(destination, engine.platformsWithKey()) ? Status{L("Prêt"), Theme::muted}
                                                                        : Status{L("Clé ou serveur manquant"), Theme::warn};

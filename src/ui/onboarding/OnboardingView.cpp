@@ -270,7 +270,9 @@ View platformRow(const Assistant& assistant, Platform platform)
             assistant.keys.set(typed);
         });
     const auto placeholder = [=, &engine] {
-        return L(engine.platformsWithKey().contains(platform) ? "clé déjà enregistrée ✓" : "clé de stream");
+        if (engine.platformsWithKey().contains(platform))
+            return L("clé déjà enregistrée ✓");
+        return L(engine.keysPending() ? "lecture des clés…" : "clé de stream");
     };
     return Row(8,
         {

@@ -123,12 +123,14 @@ View DestinationsSection(StudioEngine& engine, const StreamKeyDrafts& keys)
     const auto warning = [=] { return Text([=] { return keys.problem().value_or(QString()); }).font(12).color(Theme::warn); };
     return Section("Plateformes",
         {
+            When([&engine] { return engine.keysPending(); },
+                [] { return Text(L("Lecture du trousseau de clés…")).font(12).color(Theme::muted); }),
             When([=] { return keys.problem().has_value(); }, warning),
             Each(allCases<Platform>(), [&](Platform platform) { return destinationBlock(engine, platform, keys); }),
         },
         Text([&engine] { return uploadNote(engine.settings()); }))
-        // A sign-in has fetched a key, or the keyring has been unlocked.
-        .onChange([&engine] { return engine.platformsWithKey(); }, [=] { keys.reload(); });
+        // A sign-in has fetched a key, or the keyring has been read or unlocked.
+        .onChange([&engine] { return std::pair(engine.platformsWithKey(), engine.keysPending()); }, [=] { keys.reload(); });
 }
 
 } // namespace vellmore::ui

@@ -26,12 +26,17 @@ View Warning(Value<QString> text)
     return Text(text).font(12).color(Theme::warn);
 }
 
-View AccountSection(Value<QString> title, const AccountState& state, const PhaseViews& views)
+View AccountSection(const StudioEngine& engine, Value<QString> title, const AccountState& state, const PhaseViews& views)
 {
     const auto is = [&state](Phase phase) { return [&state, phase] { return state().phase == phase; }; };
-    const auto showsForm = [&state] { return state().phase == Phase::signedOut || state().phase == Phase::failed; };
+    // Signed out, as far as anyone knows before the keyring has given the tokens.
+    const auto unknown = [&engine, &state] { return engine.keysPending() && state().phase == Phase::signedOut; };
+    const auto showsForm = [=, &state] {
+        return !unknown() && (state().phase == Phase::signedOut || state().phase == Phase::failed);
+    };
     return Section(title,
         {
+            When(unknown, [] { return Text(L("Lecture du trousseau de clés…")).color(Theme::muted); }),
             When(is(Phase::signedIn), views.signedIn),
             When(is(Phase::waiting), views.waiting),
             When(is(Phase::failed), [&state] { return Warning([&state] { return state().message; }); }),
@@ -184,7 +189,7 @@ View TwitchAccountSection(StudioEngine& engine)
             }),
         });
     };
-    return AccountSection("Compte Twitch", twitch.state, {signedIn, waiting, form, twitchGuide()});
+    return AccountSection(engine, "Compte Twitch", twitch.state, {signedIn, waiting, form, twitchGuide()});
 }
 
 View KickAccountSection(StudioEngine& engine)
@@ -214,7 +219,8 @@ View KickAccountSection(StudioEngine& engine)
             SignInButton("Se connecter à Kick", signIn).enabled([=] { return isFilled(clientID) && secret.isAvailable(); }),
         });
     };
-    return AccountSection("Compte Kick (titre et catégorie)", engine.kick().state, {signedIn, waiting, form, kickGuide()});
+    return AccountSection(
+        engine, "Compte Kick (titre et catégorie)", engine.kick().state, {signedIn, waiting, form, kickGuide()});
 }
 
 View YouTubeAccountSection(StudioEngine& engine)
@@ -240,7 +246,7 @@ View YouTubeAccountSection(StudioEngine& engine)
             SignInButton("Se connecter à YouTube", signIn).enabled([=] { return isFilled(clientID) && secret.isAvailable(); }),
         });
     };
-    return AccountSection("Compte YouTube", youtube.state, {signedIn, waiting, form, youtubeGuide()});
+    return AccountSection(engine, "Compte YouTube", youtube.state, {signedIn, waiting, form, youtubeGuide()});
 }
 
 } // namespace vellmore::ui

@@ -62,6 +62,7 @@ Studio::Studio(
     const AppSettings& settings, const QMap<QString, QString>& environment, const QStringList& launcher, const QString& command)
 {
     EXPECT_TRUE(SettingsStore::save(settings));
+    Keychain::flush(); // the keys that the test stored are in the keyring before the program reads it
     const QStringList line = launcher + QStringList{command};
     m_process = std::make_unique<ChildProcess>(line.first(), line.mid(1), environment);
     EXPECT_TRUE(waitUntil([this] { return state().is_object() || !m_process->isRunning(); }, 60));

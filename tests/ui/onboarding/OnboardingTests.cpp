@@ -169,6 +169,7 @@ TEST_F(Onboarding, KeysWaitForTheirStepToBeLeftAndARefusalIsShown)
         {"--print-reply", "--dest=org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
             "array:objpath:/org/freedesktop/secrets/collection/login"});
     Keychain::forgetCache();
+    ASSERT_TRUE(waitUntil([] { return !Keychain::isReading(); }));
     type(keyField(Platform::kick), "precious");
     click("Passer l'assistant");
     EXPECT_TRUE(isShown("Les clés de stream n'ont pas été enregistrées*"));

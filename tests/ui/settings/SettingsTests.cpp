@@ -51,6 +51,7 @@ TEST_F(Settings, ATypedKeyReachesTheKeyringAndTheServerAndNeverAFile)
     EXPECT_FALSE(engine->meterUpdatesPaused);
     EXPECT_EQ(engine->platformsWithKey(), std::set{Platform::custom});
     Keychain::forgetCache();
+    ASSERT_TRUE(waitUntil([] { return !Keychain::isReading(); }));
     EXPECT_EQ(Keychain::streamKey(Platform::custom), "typed-secret");
 
     engine->goLive();
