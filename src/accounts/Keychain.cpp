@@ -5,7 +5,9 @@
 #include "base/Text.h"
 #include "platform/secrets/SecretStore.h"
 
+#include <cstdlib>
 #include <map>
+#include <mutex>
 
 namespace vellmore::Keychain {
 namespace {
@@ -123,6 +125,9 @@ Failure describe(Status status)
     return L("Aucun trousseau de clés ne répond : les clés de stream et les comptes ne peuvent être ni lus ni enregistrés. "
              "Installe ou lance GNOME Keyring, KWallet ou KeePassXC.");
 }
+
+class Store;
+Store& store();
 
 // The vault in memory. The keyring is only ever called from the queues, and no caller waits for it: a getter answers from
 // memory, and one that finds the vault unread has it read in the background.
@@ -261,10 +266,32 @@ private:
         tell(lock);
     }
 
+    // At exit, which tears down the libraries that a call to the keyring is made with: lets what is asked of the keyring
+    // end, for as long as a keyring that answers takes, and then starts nothing more.
+    void close()
+    {
+        std::unique_lock lock(m_mutex);
+        m_idle.wait_for(lock, patience, [this] { return !m_posted && !m_serving; });
+        m_closed = true;
+    }
+
     void serve()
     {
         std::unique_lock lock(m_mutex);
         m_posted = false;
+        if (m_closed)
+            return;
+        m_serving = true;
+        serveLocked(lock);
+        m_serving = false;
+        m_idle.notify_all();
+        // Once the keyring has been called, so that this runs before what its libraries do at exit.
+        static std::once_flag closingAtExit;
+        std::call_once(closingAtExit, [] { std::atexit([] { store().close(); }); });
+    }
+
+    void serveLocked(std::unique_lock<std::mutex>& lock)
+    {
         const std::uint64_t ticket = m_asked;
         const bool wasReading = isReading();
         const Status status = m_cache ? Status::ok : fill(lock);
@@ -345,6 +372,9 @@ private:
     std::function<void()> m_listener;
 
     bool m_posted = false;
+    bool m_serving = false;
+    bool m_closed = false;
+    std::condition_variable m_idle;
     std::uint64_t m_asked = 0;
     std::uint64_t m_served = 0;
     std::chrono::steady_clock::time_point m_giveUpAt;
