@@ -11,7 +11,8 @@ struct Description {
     QString author;
 };
 
-/// Scans afresh for the effects that fit a stereo track and need nothing that we lack.
+/// Scans afresh for the effects that fit a stereo track and need nothing that we lack; later loads use this scan.
+/// It reads every bundle, so it takes long where many are installed: never on the main thread.
 std::vector<Description> installedEffects();
 
 /// Null when the plug-in is missing, does not fit or fails to start.

@@ -323,8 +323,12 @@ Lv2Plugin::Lv2Plugin(std::shared_ptr<World> world, const LilvPlugin* plugin, Por
 
 Lv2Plugin::~Lv2Plugin()
 {
-    const std::scoped_lock lock(m_world->mutex);
-    m_instances.clear();
+    {
+        const std::scoped_lock lock(m_world->mutex);
+        m_instances.clear();
+    }
+    // The last plug-in of an earlier scan frees it, and a plug-in may go on the main thread.
+    World::release(std::move(m_world));
 }
 
 LilvInstance* Lv2Plugin::firstInstance() const
@@ -409,18 +413,22 @@ void Lv2Plugin::restore(const QByteArray& text)
 
 std::vector<Description> installedEffects()
 {
-    const std::shared_ptr<World> world = World::current(true);
-    const std::scoped_lock lock(world->mutex);
+    // Nobody else has this scan until it is published, so no load or plug-in waits for its lock meanwhile.
+    const auto world = std::make_shared<World>();
     std::vector<Description> effects;
-    const LilvPlugins* plugins = lilv_world_get_all_plugins(world->handle());
-    LILV_FOREACH(plugins, i, plugins)
     {
-        const LilvPlugin* plugin = lilv_plugins_get(plugins, i);
-        if (PortLayout::of(*world, plugin).fitsStereoTrack() && hasAllFeatures(plugin)) {
-            effects.push_back(
-                {textOf(lilv_plugin_get_uri(plugin)), textOf(OwnedNode(lilv_plugin_get_name(plugin)).get()), authorOf(plugin)});
+        const std::scoped_lock lock(world->mutex);
+        const LilvPlugins* plugins = lilv_world_get_all_plugins(world->handle());
+        LILV_FOREACH(plugins, i, plugins)
+        {
+            const LilvPlugin* plugin = lilv_plugins_get(plugins, i);
+            if (PortLayout::of(*world, plugin).fitsStereoTrack() && hasAllFeatures(plugin)) {
+                effects.push_back({textOf(lilv_plugin_get_uri(plugin)), textOf(OwnedNode(lilv_plugin_get_name(plugin)).get()),
+                    authorOf(plugin)});
+            }
         }
     }
+    World::publish(world);
     return effects;
 }
 

@@ -1,6 +1,9 @@
 // lilv's catalogue, the URI table and the message queue. Any thread.
 #include "platform/plugins/Lv2World.h"
 
+#include "base/SerialQueue.h"
+#include "platform/plugins/Lv2Folders.h"
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -23,6 +26,17 @@ UriTable& uriTable()
     return *table;
 }
 
+struct Latest {
+    std::mutex mutex;
+    std::shared_ptr<World> world;
+};
+
+Latest& latest()
+{
+    static Latest latest;
+    return latest;
+}
+
 size_t wordsFor(uint32_t bytes)
 {
     return (static_cast<size_t>(bytes) + 7) / 8;
@@ -33,17 +47,37 @@ size_t wordsFor(uint32_t bytes)
 World::World()
     : m_world(lilv_world_new())
 {
+    // The same folders as those watched, whatever lilv would choose by itself.
+    const OwnedNode path(lilv_new_string(handle(), folders().join(':').toUtf8().constData()));
+    lilv_world_set_option(handle(), LILV_OPTION_LV2_PATH, path.get());
     lilv_world_load_all(handle());
 }
 
-std::shared_ptr<World> World::current(bool rescan)
+std::shared_ptr<World> World::current()
 {
-    static std::mutex mutex;
-    static std::shared_ptr<World> latest;
-    const std::scoped_lock lock(mutex);
-    if (rescan || !latest)
-        latest = std::make_shared<World>();
-    return latest;
+    Latest& shared = latest();
+    const std::scoped_lock lock(shared.mutex);
+    // Only a first load waits for this scan; a later one finds the last published.
+    if (!shared.world)
+        shared.world = std::make_shared<World>();
+    return shared.world;
+}
+
+void World::publish(std::shared_ptr<World> world)
+{
+    Latest& shared = latest();
+    {
+        const std::scoped_lock lock(shared.mutex);
+        std::swap(shared.world, world);
+    }
+    // `world` is now the previous scan, freed here unless a loaded plug-in holds it.
+}
+
+void World::release(std::shared_ptr<World> world)
+{
+    // Never destroyed, like the URI table: a plug-in may go while the process exits.
+    static auto* const queue = new SerialQueue("korvi.lv2-free");
+    queue->post([world = std::move(world)] {});
 }
 
 const LilvNode* World::uri(const char* text)

@@ -31,10 +31,15 @@ using OwnedNodes = std::unique_ptr<LilvNodes, Releaser<lilv_nodes_free>>;
 /// One scan of the installed bundles. lilv is not thread-safe: hold `mutex` for every use.
 class World {
 public:
+    /// Reads every bundle of the plug-in folders, which takes long where many are installed.
     World();
 
-    /// The latest scan, or a new one.
-    static std::shared_ptr<World> current(bool rescan = false);
+    /// The scan that loads use: the one published last, or else a new one.
+    static std::shared_ptr<World> current();
+    /// Makes `world` the scan that later loads use; the plug-ins already loaded keep theirs.
+    static void publish(std::shared_ptr<World> world);
+    /// Drops a hold on `world` on a thread of its own: freeing a scan takes long where many bundles are installed.
+    static void release(std::shared_ptr<World> world);
 
     LilvWorld* handle() const { return m_world.get(); }
     const LilvNode* uri(const char* text);
