@@ -3,6 +3,7 @@
 #include "audio/BuiltInUnits.h"
 #include "base/Text.h"
 #include "platform/plugins/Lv2.h"
+#include "platform/plugins/Lv2Folders.h"
 
 namespace vellmore {
 namespace {
@@ -77,15 +78,48 @@ PluginRef PluginHost::Available::ref() const
         .uri = description.uri};
 }
 
-std::vector<PluginHost::Available> PluginHost::installed()
+PluginHost::PluginHost() = default;
+PluginHost::~PluginHost() = default;
+
+std::vector<PluginHost::Available> PluginHost::builtIn()
 {
     std::vector<Available> units;
     for (const BuiltInUnit& unit : builtInUnits())
         units.push_back(available(unit.name, builtInManufacturer));
+    std::ranges::stable_sort(units, {}, &Available::name);
+    return units;
+}
+
+std::vector<PluginHost::Available> PluginHost::installed()
+{
+    std::vector<Available> units = builtIn();
     for (const lv2::Description& effect : lv2::installedEffects())
         units.push_back(available(effect.name, effect.author, effect.uri));
     std::ranges::stable_sort(units, {}, &Available::name);
     return units;
+}
+
+void PluginHost::watchInstalled()
+{
+    m_folderWatch = std::make_unique<lv2::FolderWatch>([this] { refreshInstalled(); });
+    refreshInstalled();
+}
+
+void PluginHost::refreshInstalled()
+{
+    if (std::exchange(m_isReading, true)) {
+        m_readsAgain = true;
+        return;
+    }
+    m_readings.post([read = m_lifetime.onMain(std::bind_front(&PluginHost::installedRead, this))] { read(installed()); });
+}
+
+void PluginHost::installedRead(std::vector<Available> units)
+{
+    m_isReading = false;
+    installedUnits = std::move(units);
+    if (std::exchange(m_readsAgain, false))
+        refreshInstalled();
 }
 
 QString PluginHost::displayName(const QString& name, const QString& manufacturer)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/MainThread.h"
+#include "base/Published.h"
 #include "base/SerialQueue.h"
 #include "model/AudioSettings.h"
 
@@ -10,6 +11,9 @@
 namespace vellmore {
 
 class Plugin;
+namespace lv2 {
+class FolderWatch;
+}
 
 // A ready-made chain of built-in units. Show `name` and `detail` through L().
 struct PluginRecipe {
@@ -57,8 +61,19 @@ public:
     // The manufacturer of the units that come with the application; their group is listed first.
     static inline const QString builtInManufacturer = QStringLiteral("Vellmore");
 
-    // The built-in units and the installed LV2 effects, sorted by name. Reads the disk each time.
+    PluginHost();
+    ~PluginHost();
+
+    // The built-in units, sorted by name.
+    static std::vector<Available> builtIn();
+    // The built-in units and the installed LV2 effects, sorted by name. Reads every bundle: never on the main thread.
     static std::vector<Available> installed();
+    // What `installed()` found last; nothing until it has been read once. Read away from the main thread, after
+    // `watchInstalled()`, whenever a plug-in folder changes, and at each `refreshInstalled()`.
+    Published<std::optional<std::vector<Available>>> installedUnits;
+    void watchInstalled();
+    // A request during a reading makes one more reading after it.
+    void refreshInstalled();
     // The French name of a built-in unit; any other name as it is.
     static QString displayName(const QString& name, const QString& manufacturer);
     // A chain from another system may credit the built-in units to that system's maker.
@@ -79,8 +94,16 @@ private:
         Lifetime loading;
     };
 
+    void installedRead(std::vector<Available> units);
+
     Track m_tracks[2];
+    std::unique_ptr<lv2::FolderWatch> m_folderWatch;
+    bool m_isReading = false;
+    bool m_readsAgain = false;
+    Lifetime m_lifetime;
     SerialQueue m_queue{"korvi.plugins"};
+    // Apart from the loads, which find the last reading and do not wait for the next.
+    SerialQueue m_readings{"korvi.lv2-list"};
 };
 
 } // namespace vellmore

@@ -143,6 +143,16 @@ void StudioEngine::deletePluginPreset(Uuid id)
     });
 }
 
+const std::optional<std::vector<PluginHost::Available>>& StudioEngine::installedPlugins() const
+{
+    return pluginHost->installedUnits();
+}
+
+void StudioEngine::refreshInstalledPlugins()
+{
+    pluginHost->refreshInstalled();
+}
+
 void StudioEngine::openPlugin(PluginRef ref, int track)
 {
     const std::shared_ptr<Plugin> unit = pluginHost->unit(ref.id, track);

@@ -104,6 +104,7 @@ void StudioEngine::createComponents()
     master = std::make_shared<AudioMaster>();
     album = std::make_shared<AlbumPlayer>();
     pluginHost = std::make_shared<PluginHost>();
+    pluginHost->watchInstalled();
 
     createOutputs();
     createAccounts();

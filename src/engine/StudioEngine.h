@@ -379,6 +379,10 @@ public:
     void applyPluginPreset(const PluginPreset& preset, int track);
     void savePluginPreset(const QString& name, int track);
     void deletePluginPreset(Uuid id);
+    // The units that can be added, read from the disk away from the main thread; none before the first reading ends.
+    const std::optional<std::vector<PluginHost::Available>>& installedPlugins() const;
+    // Reads them again, for a list that opens.
+    void refreshInstalledPlugins();
 
     // What an open plug-in window shows.
     struct OpenPlugin {
