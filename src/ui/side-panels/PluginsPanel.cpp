@@ -186,7 +186,8 @@ View unitRow(StudioEngine& engine, int track, const Unit& unit)
 }
 
 /// There may be hundreds of lines, so only those near the visible ones exist; blank space stands for the others.
-View unitList(StudioEngine& engine, int track, const State<Lines>& lines)
+/// A new search goes back to the top; a new reading of the disk changes the lines where they are.
+View unitList(StudioEngine& engine, int track, const State<Lines>& lines, const State<QString>& search)
 {
     constexpr int visibleLines = listHeight / linePitch + 2;
     constexpr int spareLines = 4;
@@ -214,19 +215,25 @@ View unitList(StudioEngine& engine, int track, const State<Lines>& lines)
     const auto topManufacturer = [=] { return topLine() < count() ? lines()[topLine()].manufacturer : QString(); };
     View pinned =
         sectionHeader(topManufacturer).margin(0, 0, scrollBarRoom, 0).visible([=] { return count() > 0; }).anchor(Qt::AlignTop);
-    return Layers({scroll, pinned}).height(listHeight).onChange(lines, [bar] { bar->setValue(0); });
+    return Layers({scroll, pinned}).height(listHeight).onChange(search, [bar] { bar->setValue(0); });
 }
 
+/// The last reading of the disk at once, and the next one when it lands; until the first, the built-in units.
 View installedUnits(StudioEngine& engine, int track)
 {
-    const std::vector<Unit> installed = PluginHost::installed();
+    engine.refreshInstalledPlugins();
+    const auto installed = [&engine] { return engine.installedPlugins().value_or(PluginHost::builtIn()); };
+    const auto count = [&engine] {
+        const auto& units = engine.installedPlugins();
+        return units ? L("%@ sur ce Mac", units->size()) : L("Lecture des plugins installés…");
+    };
     const State<QString> search;
-    const State<Lines> lines(groups(installed, {}));
+    const State<Lines> lines(groups(installed(), {}));
+    const auto regroup = [=] { lines.set(groups(installed(), search())); };
     return Group({
-        Row(8, {heading("Ajouter un plugin"), Spacer(), Caption(L("%@ sur ce Mac", installed.size())).color(Theme::faint)}),
-        TextField("Rechercher (Auto-Tune, FabFilter, réverbe…)", search)
-            .onChange(search, [=] { lines.set(groups(installed, search())); }),
-        unitList(engine, track, lines),
+        Row(8, {heading("Ajouter un plugin"), Spacer(), Caption(count).color(Theme::faint)}),
+        TextField("Rechercher (Auto-Tune, FabFilter, réverbe…)", search).onChange(search, regroup),
+        unitList(engine, track, lines, search).onChange([&engine] { return engine.installedPlugins(); }, regroup),
     });
 }
 

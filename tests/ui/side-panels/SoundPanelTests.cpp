@@ -223,6 +223,7 @@ TEST_F(SoundPanels, ScrollingReachesEveryInstalledEffectUnderItsMaker)
 {
     openTall();
     click("Plugins");
+    ASSERT_TRUE(waitUntil([] { return !isShown("Lecture des plugins installés…"); }));
     QWidget* list = find(PluginHost::displayName("AUDynamicsProcessor", PluginHost::builtInManufacturer));
     while (list && !qobject_cast<QScrollArea*>(list))
         list = list->parentWidget();
