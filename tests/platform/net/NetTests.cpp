@@ -261,5 +261,21 @@ TEST(WebSocket, AReleasedConnectionKeepsNothingOfItsOwner)
     }
 }
 
+// The stand-in itself: one that goes while a handshake waits for its turn must leave no socket behind, which the leak
+// report at the end of a sanitized run would count.
+TEST(LoopbackServer, TakesTheHandshakesUnderWayWithIt)
+{
+    auto server = std::make_unique<LoopbackServer>();
+    const WebSocket socket(server->socketUrl("/ws"), {[](const QString&) {}, [] {}});
+    bool accepted = false;
+    ASSERT_TRUE(processUntil([&] {
+        accepted = accepted || server->exchangesInFlight() > 0;
+        return accepted && server->exchangesInFlight() == 0; // handed over to the upgrader
+    }));
+    EXPECT_TRUE(server->sockets("/ws").empty());
+    server.reset();
+    EXPECT_TRUE(waitUntil([&] { return socket.hasFailed(); }));
+}
+
 } // namespace
 } // namespace vellmore::test
