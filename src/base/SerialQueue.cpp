@@ -1,10 +1,23 @@
 #include "base/SerialQueue.h"
 
+#include <cerrno>
 #include <future>
 #include <limits>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace vellmore {
+namespace {
+
+// Read as the program loads, before any of its threads is raised for the live.
+const int programNice = [] {
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, 0);
+    return errno == 0 ? nice : 0;
+}();
+
+} // namespace
 
 void nameThisThread(const std::string& label)
 {
@@ -80,6 +93,9 @@ bool SerialQueue::isCurrent() const
 void SerialQueue::run()
 {
     nameThisThread(m_label);
+    // A new thread takes the nice value of the one that started it, or 0 when that one was raised with a reset on fork. A
+    // queue started by a thread of the live does ordinary work, at the nice value that the program was started at.
+    setpriority(PRIO_PROCESS, gettid(), programNice);
     runningQueue = this;
     for (;;) {
         std::function<void()> job;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 
+#include <cerrno>
 #include <sched.h>
 #include <sys/resource.h>
 #include <thread>
@@ -43,22 +44,30 @@ std::multimap<QString, Scheduling> threadScheduling(qint64 pid)
     return scheduling;
 }
 
-// How near to -10 a thread of a program started from here may go: all the way as root or with CAP_SYS_NICE, else as far
-// as RLIMIT_NICE lets it, which for most users is not at all. Tried on a thread of its own, which then ends.
-int reachableNice()
+// The nice value that this process was started at, which the studio inherits: a suite run under `nice` starts it higher.
+int startingNice()
 {
-    int reached = 0;
-    std::thread([&] {
-        rlimit limit{};
-        const int lowest = getrlimit(RLIMIT_NICE, &limit) == 0 ? 20 - int(std::min<rlim_t>(limit.rlim_cur, 40)) : 20;
-        for (const int nice : {-10, std::max(-10, lowest)}) {
-            if (nice < 0 && setpriority(PRIO_PROCESS, gettid(), nice) == 0) {
-                reached = nice;
-                return;
-            }
-        }
-    }).join();
-    return reached;
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, 0);
+    return errno == 0 ? nice : 0;
+}
+
+// How near to -10 a thread that starts at `start` may go without CAP_SYS_NICE: as far as RLIMIT_NICE lets it, which for
+// most users is not at all.
+int niceWithinLimit(int start)
+{
+    rlimit limit{};
+    const int lowest = getrlimit(RLIMIT_NICE, &limit) == 0 ? 20 - int(std::min<rlim_t>(limit.rlim_cur, 40)) : 20;
+    return std::min(start, std::max(-10, lowest));
+}
+
+// How near to -10 a thread of a program started from here may go: all the way as root or with CAP_SYS_NICE, else within
+// the limit. Tried on a thread of its own, which then ends.
+int reachableNice(int start)
+{
+    bool reachesAll = false;
+    std::thread([&] { reachesAll = setpriority(PRIO_PROCESS, gettid(), -10) == 0; }).join();
+    return reachesAll ? std::min(start, -10) : niceWithinLimit(start);
 }
 
 // Whether a thread of a program started from here may take the real-time class: as root or with CAP_SYS_NICE, or with an
@@ -86,15 +95,15 @@ TEST(Priority, PutsTheLiveAheadOfOtherWorkAsFarAsItMay)
 {
     const TestCamera camera({});
     const MicrophoneTone tone(440, 0.25);
-    const int allowed = reachableNice();
+    const int start = startingNice();
     const struct {
         const char* name;
         QStringList launcher;
         int liveNice;
         bool isRealTime;
     } cases[] = {
-        {"allowed", {}, allowed, reachesRealTime()},
-        {"refused", {"setpriv", "--bounding-set=-sys_nice", "--inh-caps=-sys_nice", "--"}, 0, false},
+        {"allowed", {}, reachableNice(start), reachesRealTime()},
+        {"refused", {"setpriv", "--bounding-set=-sys_nice", "--inh-caps=-sys_nice", "--"}, niceWithinLimit(start), false},
     };
     for (const auto& [name, launcher, liveNice, isRealTime] : cases) {
         SCOPED_TRACE(name);
@@ -113,13 +122,13 @@ TEST(Priority, PutsTheLiveAheadOfOtherWorkAsFarAsItMay)
             if (liveThreads.contains(thread)) {
                 EXPECT_EQ(scheduled.nice, liveNice) << thread.toStdString();
             } else if (thread.startsWith("korvi", Qt::CaseInsensitive)) { // the main thread, the replay's encoder, queues
-                EXPECT_EQ(scheduled.nice, 0) << thread.toStdString();
+                EXPECT_EQ(scheduled.nice, start) << thread.toStdString();
             }
             const bool carriesSound = soundThreads.contains(thread);
             EXPECT_EQ(scheduled.policy, carriesSound && isRealTime ? SCHED_FIFO : SCHED_OTHER) << thread.toStdString();
         }
         EXPECT_EQ(studio.quit(), 0);
-        EXPECT_EQ(linesSaying("timing-debug.log", shortfall), liveNice == -10 ? 0 : 1);
+        EXPECT_EQ(linesSaying("timing-debug.log", shortfall), liveNice <= -10 ? 0 : 1);
         QFile::remove(AppPaths::support() + "/timing-debug.log");
     }
 }

@@ -129,13 +129,18 @@ LoopbackServer::LoopbackServer()
     });
     QObject::connect(m_upgrader.get(), &QWebSocketServer::newConnection, [this] {
         while (QWebSocket* socket = m_upgrader->nextPendingConnection()) {
-            m_handshakes -= std::min<std::size_t>(m_handshakes, 1);
+            std::erase_if(m_handshakes,
+                [&](const QPointer<QTcpSocket>& client) { return !client || client->peerPort() == socket->peerPort(); });
             m_sockets.push_back(std::make_unique<ServedSocket>(socket));
         }
     });
 }
 
-LoopbackServer::~LoopbackServer() = default;
+LoopbackServer::~LoopbackServer()
+{
+    for (const QPointer<QTcpSocket>& client : m_handshakes)
+        delete client.data();
+}
 
 QString LoopbackServer::url(const QString& path) const
 {
@@ -211,7 +216,7 @@ void LoopbackServer::read(QTcpSocket* client)
     ServedRequest request = parseHead(start.left(headSize));
     if (request.headers.value("upgrade").toLower() == "websocket") {
         std::erase(m_clients, client);
-        ++m_handshakes;
+        m_handshakes.emplace_back(client);
         client->disconnect(&m_listener);
         client->setParent(nullptr);
         m_upgrader->handleConnection(client);

@@ -103,7 +103,8 @@ private:
     QMap<QString, std::vector<std::pair<QPointer<QTcpSocket>, ServedAnswer>>> m_held;
     std::vector<ServedRequest> m_requests;
     std::vector<QPointer<QTcpSocket>> m_clients;
-    std::size_t m_handshakes = 0;
+    // Handed to the upgrader, which owns a socket only once its handshake has ended, and lets go of it if it goes first.
+    std::vector<QPointer<QTcpSocket>> m_handshakes;
     std::vector<std::unique_ptr<ServedSocket>> m_sockets;
 };
 

@@ -19,7 +19,8 @@ constexpr quint64 maxMessageBytes = 1024 * 1024;
 
 } // namespace
 
-// Outlives its `WebSocket` for as long as the closing handshake takes.
+// Outlives its `WebSocket` for as long as the closing handshake takes. Once released, it keeps nothing that the owner
+// gave it, neither its handlers nor its scheduler, since the owner may be gone before the handshake ends.
 class WebSocket::Connection : public QObject {
 public:
     Connection(const QUrl& url, Handlers handlers)
@@ -31,8 +32,7 @@ public:
         connect(&m_socket, &QWebSocket::connected, this, [this] { opened(); });
         connect(&m_socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
             heard();
-            if (!m_released)
-                m_handlers.onText(text);
+            run(m_handlers.onText, text);
         });
         connect(&m_socket, &QWebSocket::binaryMessageReceived, this, [this] { heard(); });
         connect(&m_socket, &QWebSocket::pong, this, [this] { heard(); });
@@ -73,6 +73,9 @@ public:
     {
         m_released = true;
         m_watchTimer.cancel();
+        m_scheduler = nullptr;
+        m_watchdog = {};
+        m_handlers = {};
         if (!m_open || m_failed)
             return deleteLater();
         m_socket.close(QWebSocketProtocol::CloseCodeGoingAway);
@@ -83,6 +86,14 @@ public:
     bool isOpen() const { return m_open && !m_failed; }
 
 private:
+    // From a copy, since a handler may destroy the WebSocket, and releasing drops the handlers.
+    template <typename Handler, typename... Arguments>
+    static void run(const Handler& handler, const Arguments&... arguments)
+    {
+        if (const Handler copy = handler)
+            copy(arguments...);
+    }
+
     void heard()
     {
         m_probing = false;
@@ -109,8 +120,7 @@ private:
             return fail();
         m_probing = true;
         armWatchdog(m_watchdog.answerSeconds);
-        if (m_watchdog.onQuiet)
-            m_watchdog.onQuiet();
+        run(m_watchdog.onQuiet);
     }
 
     void opened()
@@ -121,8 +131,7 @@ private:
             if (!m_released)
                 m_socket.sendTextMessage(text);
         }
-        if (!m_released && m_handlers.onOpen)
-            m_handlers.onOpen();
+        run(m_handlers.onOpen);
         noteAnswered();
     }
 
@@ -135,7 +144,7 @@ private:
         if (m_released)
             deleteLater();
         else
-            m_handlers.onFailure();
+            run(m_handlers.onFailure);
     }
 
     Handlers m_handlers;

@@ -222,5 +222,60 @@ TEST(WebSocket, AWatchdogProbesASilentConnectionAndThenGivesItUp)
     EXPECT_EQ(peer.received, QStringList({"PING"}));
 }
 
+// Runs events as a program's top level does, where deletions that were asked for wait for a later turn.
+bool processUntil(const std::function<bool()>& condition)
+{
+    const double deadline = hostSeconds() + 30;
+    while (!condition()) {
+        if (hostSeconds() > deadline)
+            return false;
+        QCoreApplication::processEvents();
+    }
+    return true;
+}
+
+// Released while it opens or while it closes, a connection may still hear from the server, when the owner's scheduler and
+// everything that its handlers hold are gone.
+TEST(WebSocket, AReleasedConnectionKeepsNothingOfItsOwner)
+{
+    for (const bool whileClosing : {false, true}) {
+        SCOPED_TRACE(whileClosing ? "closing" : "opening");
+        LoopbackServer server;
+        auto clock = std::make_unique<ManualScheduler>();
+        const auto owned = std::make_shared<int>();
+        auto socket = std::make_unique<WebSocket>(
+            server.socketUrl("/ws"), WebSocket::Handlers{[owned](const QString&) {}, [owned] {}, [owned] {}});
+        socket->watch(*clock, {.quietSeconds = 60, .answerSeconds = 10, .onQuiet = [owned] {}});
+        if (whileClosing) {
+            ASSERT_TRUE(waitUntil([&] { return socket->isOpen() && !server.sockets("/ws").empty(); }));
+        }
+
+        socket.reset();
+        clock.reset();
+        EXPECT_EQ(owned.use_count(), 1);
+        ASSERT_TRUE(processUntil([&] { return !server.sockets("/ws").empty(); }));
+        ServedSocket& peer = *server.sockets("/ws")[0];
+        peer.send("late");
+        settle();
+        EXPECT_TRUE(waitUntil([&] { return !peer.isOpen(); }));
+    }
+}
+
+// The stand-in itself: one that goes while a handshake waits for its turn must leave no socket behind, which the leak
+// report at the end of a sanitized run would count.
+TEST(LoopbackServer, TakesTheHandshakesUnderWayWithIt)
+{
+    auto server = std::make_unique<LoopbackServer>();
+    const WebSocket socket(server->socketUrl("/ws"), {[](const QString&) {}, [] {}});
+    bool accepted = false;
+    ASSERT_TRUE(processUntil([&] {
+        accepted = accepted || server->exchangesInFlight() > 0;
+        return accepted && server->exchangesInFlight() == 0; // handed over to the upgrader
+    }));
+    EXPECT_TRUE(server->sockets("/ws").empty());
+    server.reset();
+    EXPECT_TRUE(waitUntil([&] { return socket.hasFailed(); }));
+}
+
 } // namespace
 } // namespace vellmore::test
