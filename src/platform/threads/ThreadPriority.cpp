@@ -69,7 +69,11 @@ void raiseToRealTime()
 void lowerPriority()
 {
     constexpr int niceness = 10;
-    setpriority(PRIO_PROCESS, gettid(), niceness);
+    // Never higher than where the thread is: a program started at a lower priority keeps it.
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, gettid());
+    if (errno == 0 && current < niceness)
+        setpriority(PRIO_PROCESS, gettid(), niceness);
 }
 
 } // namespace vellmore::threads
