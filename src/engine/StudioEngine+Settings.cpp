@@ -29,7 +29,7 @@ void StudioEngine::setSettings(AppSettings record)
         appendLog("settings-debug.log", "not a finite number, so back to its default: " + field);
     const AppSettings previous = settings();
     m_settings = std::move(record);
-    tellMediaInUse(previous);
+    tellMediaInUse(&previous);
     settingsChanged(previous);
 }
 

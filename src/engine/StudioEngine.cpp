@@ -14,6 +14,7 @@
 #include "compositor/StingerPlayer.h"
 #include "engine/ProgramOutput.h"
 #include "engine/RenderLoop.h"
+#include "engine/SettingsDifference.h"
 #include "model/SettingsStore.h"
 #include "platform/desktop/AwakeActivity.h"
 #include "platform/desktop/MainLoopWatch.h"
@@ -62,7 +63,7 @@ StudioEngine::StudioEngine(Scheduler& scheduler)
     m_settings = std::move(opened.settings);
     m_settingsSetAside = std::move(opened.setAside);
     m_mediaInUse = std::make_shared<MediaFiles::InUse>();
-    m_mediaInUse->tell(MediaFiles::namedBy(settings()));
+    tellMediaInUse();
     editingSceneID = liveScene().id;
     discardMediaOf(SettingsStore::snapshotDaily());
 
@@ -158,9 +159,9 @@ void StudioEngine::discardMedia(std::set<QString> files)
 }
 
 // A drag's edits only move or remove what the scenes already show, so the drafts name nothing new until the next write.
-void StudioEngine::tellMediaInUse(const AppSettings& previous)
+void StudioEngine::tellMediaInUse(const AppSettings* previous)
 {
-    if (settings().scenes == previous.scenes && settings().sceneTemplates == previous.sceneTemplates)
+    if (previous && !SettingsDifference{*previous, *this}(&AppSettings::scenes, &AppSettings::sceneTemplates))
         return;
     std::set<QString> files = MediaFiles::namedBy(settings());
     if (const auto& drafts = draftScenes())

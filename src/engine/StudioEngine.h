@@ -618,8 +618,8 @@ private:
     void addMedia(const QStringList& paths, Uuid sceneID, CanvasFormat format, bool cover);
     // Those that nothing names any more go to the trash; the file queue decides, at the moment each would go.
     void discardMedia(std::set<QString> files);
-    // Call as soon as the scenes or templates have changed, before anything else sees them.
-    void tellMediaInUse(const AppSettings& previous);
+    // At start, and at each write whose scenes or templates differ from `previous`, before anything else sees them.
+    void tellMediaInUse(const AppSettings* previous = nullptr);
     void writeScenePack(const QString& path);
     void readScenePack(const QString& path);
     // Raises the alert when it refuses.
