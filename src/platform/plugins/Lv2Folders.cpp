@@ -65,17 +65,27 @@ FolderWatch::FolderWatch(std::function<void()> changed)
     : m_changed(std::move(changed))
     , m_watcher(std::make_unique<QFileSystemWatcher>())
 {
-    QObject::connect(
-        m_watcher.get(), &QFileSystemWatcher::directoryChanged, m_watcher.get(), [this](const QString& path) { noticed(path); });
-    QObject::connect(
-        m_watcher.get(), &QFileSystemWatcher::fileChanged, m_watcher.get(), [this](const QString& path) { noticed(path); });
-    watch();
-    m_isStarted = true;
+    const auto noticed = [this](const QString& path) {
+        m_queue.post([this, path, told = m_lifetime.onMain([this](const QStringList& wanted) {
+            // Before the reading that `m_changed` starts, so that what is written after it is noticed too.
+            watch(wanted);
+            m_changed();
+        })] {
+            if (concerns(path))
+                told(survey());
+        });
+    };
+    QObject::connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, m_watcher.get(), noticed);
+    QObject::connect(m_watcher.get(), &QFileSystemWatcher::fileChanged, m_watcher.get(), noticed);
+    m_queue.post([this, told = m_lifetime.onMain([this](const QStringList& wanted) { watch(wanted); })] {
+        told(survey());
+        m_isStarted = true;
+    });
 }
 
 FolderWatch::~FolderWatch() = default;
 
-void FolderWatch::watch()
+QStringList FolderWatch::survey()
 {
     QStringList wanted;
     std::set<QString> bundles;
@@ -97,7 +107,19 @@ void FolderWatch::watch()
     std::erase_if(m_arrived, [this](const QString& bundle) { return !m_bundles.contains(bundle); });
     for (const QString& bundle : m_arrived)
         wanted << bundle << entries(bundle, QDir::Files);
+    return wanted;
+}
 
+bool FolderWatch::concerns(const QString& path) const
+{
+    const auto isInFolder = [&](const QString& folder) { return path == folder || path.startsWith(folder + '/'); };
+    const auto isMadeNow = [this](const QString& folder) { return !m_present.contains(folder) && QFileInfo(folder).isDir(); };
+    // A folder above a missing one changes for many other reasons.
+    return std::ranges::any_of(m_present, isInFolder) || std::ranges::any_of(folders(), isMadeNow);
+}
+
+void FolderWatch::watch(const QStringList& wanted)
+{
     const QStringList watched = m_watcher->directories() + m_watcher->files();
     QStringList fresh;
     for (const QString& path : wanted) {
@@ -106,22 +128,6 @@ void FolderWatch::watch()
     }
     if (!fresh.isEmpty())
         m_watcher->addPaths(fresh);
-}
-
-bool FolderWatch::isInFolders(const QString& path) const
-{
-    return std::ranges::any_of(m_present, [&](const QString& folder) { return path == folder || path.startsWith(folder + '/'); });
-}
-
-void FolderWatch::noticed(const QString& path)
-{
-    const auto isMadeNow = [this](const QString& folder) { return !m_present.contains(folder) && QFileInfo(folder).isDir(); };
-    // A folder above a missing one changes for many other reasons.
-    if (!isInFolders(path) && std::ranges::none_of(folders(), isMadeNow))
-        return;
-    // Before the reading that `m_changed` starts, so that what is written after it is noticed too.
-    watch();
-    m_changed();
 }
 
 } // namespace vellmore::lv2
